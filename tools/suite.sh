@@ -22,6 +22,8 @@ packages=(build-essential cmake ninja-build pkg-config git
     qt6-svg-dev libqt6svg6 libxcb1-dev
     dbus dbus-x11 gnome-keyring libsecret-tools
     xvfb xauth strace clang libclang-rt-14-dev)
+# The tests drive the real browsers, so the test command installs them too.
+[ "$mode" = test ] && packages+=(chromium firefox-esr libnss3-tools)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
