@@ -43,6 +43,11 @@ while read -r file; do
     [ -e "$file" ] || { echo "missing after install: $file" >&2; status=1; }
 done <"$expected"
 [ "$(readlink -f "$(command -v veltrane)")" = /usr/bin/veltrane ] || { echo "no veltrane command" >&2; status=1; }
+if command -v man >/dev/null; then
+    for page in $(sed -n 's|^/usr/share/man/man1/\(.*\)\.1\.gz$|\1|p' "$expected"); do
+        man -w 1 "$page" >/dev/null || { echo "no manual: man 1 $page" >&2; status=1; }
+    done
+fi
 VELTRANE_INSTALLED_BUNDLE=/usr/lib/veltrane/Veltrane.app \
     ctest --test-dir "$test_build" -R '^InstalledSuiteTest$' --output-on-failure || status=1
 
