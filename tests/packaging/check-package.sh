@@ -18,6 +18,10 @@ echo "== Files of $deb"
 # Regular files and links, without the leading "." (the list is sorted bytewise); folders come with them.
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print "/" $6 }' | LC_ALL=C sort >"$work/contents"
 diff -u "$expected" "$work/contents"
+# The installed bundle is the built one, file for file: a resource copied into the build without an
+# install rule would be missing from the package.
+(cd build-package && find Veltrane.app \( -type f -o -type l \) | sed 's|^|/usr/lib/veltrane/|' | LC_ALL=C sort) >"$work/built"
+grep '^/usr/lib/veltrane/' "$work/contents" | diff -u "$work/built" -
 
 echo "== lintian"
 lintian --fail-on error --info "$deb"
