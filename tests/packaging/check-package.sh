@@ -48,9 +48,9 @@ while read -r file; do
 done <"$expected"
 [ "$(readlink -f "$(command -v veltrane)")" = /usr/bin/veltrane ] || { echo "no veltrane command" >&2; status=1; }
 if command -v man >/dev/null; then
-    for page in $(sed -n 's|^/usr/share/man/man1/\(.*\)\.1\.gz$|\1|p' "$expected"); do
+    while read -r page; do
         man -w 1 "$page" >/dev/null || { echo "no manual: man 1 $page" >&2; status=1; }
-    done
+    done < <(sed -n 's|^/usr/share/man/man1/\(.*\)\.1\.gz$|\1|p' "$expected")
 fi
 VELTRANE_INSTALLED_BUNDLE=/usr/lib/veltrane/Veltrane.app \
     ctest --test-dir "$test_build" -R '^InstalledSuiteTest$' --output-on-failure || status=1
@@ -58,7 +58,10 @@ VELTRANE_INSTALLED_BUNDLE=/usr/lib/veltrane/Veltrane.app \
 echo "== Remove"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q veltrane
 while read -r file; do
-    [ ! -e "$file" ] && [ ! -L "$file" ] || { echo "left after removal: $file" >&2; status=1; }
+    if [ -e "$file" ] || [ -L "$file" ]; then
+        echo "left after removal: $file" >&2
+        status=1
+    fi
 done <"$expected"
 [ ! -e /usr/lib/veltrane ] || { echo "left after removal: /usr/lib/veltrane" >&2; status=1; }
 exit $status
