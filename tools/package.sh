@@ -15,5 +15,6 @@ export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=None -DVELTRANE_BUILD_TESTS=OFF \
     -DVELTRANE_BUILD_BENCHMARKS=OFF -DVELTRANE_BUILD_SCREENSHOTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build build-package -j "$(nproc)"
+rm -f build-package/veltrane_*.deb
 (cd build-package && cpack -G DEB)
 ls build-package/veltrane_*_amd64.deb

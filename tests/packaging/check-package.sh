@@ -10,7 +10,7 @@ expected="$PWD/tests/packaging/package-contents.txt"
 
 bash tools/package.sh
 debs=(build-package/veltrane_*_amd64.deb)
-deb="$PWD/${debs[-1]}"
+deb="$PWD/${debs[0]}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
