@@ -20,24 +20,55 @@ const BrowserProfile* profileHolding(const PassContext& context, const QString& 
 
 } // namespace
 
+namespace {
+
+// How often a granted lease asks again whether the browser is back.
+constexpr qint64 revocationCheckMs = 3;
+
+} // namespace
+
 ProfileLease::ProfileLease(const PassContext& context, const QString& store)
+    : m_context(context), m_profile(profileHolding(context, store)), m_store(store)
 {
-    const BrowserProfile* profile = profileHolding(context, store);
-    if (!profile || profile->location < 0 || profile->location >= context.locations.size())
+    if (!m_profile || m_profile->location < 0 || m_profile->location >= context.locations.size()) {
+        m_profile = nullptr;
         return;
-    const QString parentLock = BrowserFolders::entry(profile->browser, BrowserFolder::ParentLock);
+    }
+    const QString parentLock = BrowserFolders::entry(m_profile->browser, BrowserFolder::ParentLock);
     if (!parentLock.isEmpty()) {
-        const QString path = BrowserFolders::appending(profile->folder, parentLock);
+        const QString path = BrowserFolders::appending(m_profile->folder, parentLock);
         m_hold = FileLock::Hold::take(path);
         // A profile that never had the lock file is not Firefox's yet; any other refusal is.
         if (!m_hold && FileLock::state(path) != LockState::Free)
             m_granted = false;
     }
-    if (m_granted && RunningBrowserGuard::isInUse(context.locations.at(profile->location), *profile))
+    if (m_granted && browserIsBack())
         m_granted = false;
+    m_sinceAsked.start();
     if (m_granted)
         return;
     m_hold.reset();
-    SystemLog::write(QStringLiteral("Veltrane: %1 uses %2 again; %3 is left for the next pass")
-                         .arg(context.browser, profile->folder, store));
+    log(QStringLiteral("is left for the next pass"));
+}
+
+bool ProfileLease::isRevoked()
+{
+    if (m_revoked || !m_granted || !m_profile || m_hold || m_sinceAsked.elapsed() < revocationCheckMs)
+        return m_revoked;
+    m_sinceAsked.restart();
+    m_revoked = browserIsBack();
+    if (m_revoked)
+        log(QStringLiteral("is left as it was for the next pass"));
+    return m_revoked;
+}
+
+bool ProfileLease::browserIsBack() const
+{
+    return RunningBrowserGuard::isInUse(m_context.locations.at(m_profile->location), *m_profile);
+}
+
+void ProfileLease::log(const QString& what) const
+{
+    SystemLog::write(QStringLiteral("Veltrane: %1 uses %2 again; %3 %4")
+                         .arg(m_context.browser, m_profile->folder, m_store, what));
 }

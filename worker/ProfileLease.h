@@ -3,6 +3,7 @@
 #include "platform/FileLock.h"
 #include "worker/PassContext.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <optional>
@@ -21,8 +22,21 @@ public:
     ProfileLease& operator=(const ProfileLease&) = delete;
 
     [[nodiscard]] bool isGranted() const { return m_granted; }
+    // The browser has come back since the lease was granted: an edit under way stops and rolls back,
+    // and a browser that does not wait for the profile (Chromium) finds its store free. Firefox,
+    // kept out by the held lock, never revokes a lease. Asked of the system at most every few
+    // milliseconds.
+    [[nodiscard]] bool isRevoked();
 
 private:
+    const PassContext& m_context;
+    const BrowserProfile* m_profile = nullptr;
+    QString m_store;
     std::optional<FileLock::Hold> m_hold;
     bool m_granted = true;
+    bool m_revoked = false;
+    QElapsedTimer m_sinceAsked;
+
+    [[nodiscard]] bool browserIsBack() const;
+    void log(const QString& what) const;
 };

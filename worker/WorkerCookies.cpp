@@ -209,13 +209,16 @@ void removeFromDatabase(const PassContext& context, const QString& database, con
     if (!isDatabaseFile(database))
         return;
     // Outlives the connection, so that the browser finds the database closed when it may start.
-    const ProfileLease lease(context, database);
+    ProfileLease lease(context, database);
     if (!lease.isGranted())
         return;
     const Sqlite::Deletion deletion = context.removal.databaseDeletion();
     Sqlite sqlite;
     if (!sqlite.open(database, deletion))
         return;
+    // A Chromium that starts meanwhile opens its cookies soon after it takes its profile: the edit
+    // rolls back and leaves the database to it.
+    sqlite.setCancellation([&lease] { return lease.isRevoked(); });
     // A database that cannot be had alone is still sorted, so that its cookies are counted.
     Sqlite::Transaction transaction(sqlite);
     RowRuns runs;

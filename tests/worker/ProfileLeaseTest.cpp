@@ -88,6 +88,36 @@ private Q_SLOTS:
         QVERIFY(!ProfileLease(chromium, location + QStringLiteral("/Default/Cookies")).isGranted());
     }
 
+    void aBrowserBackDuringTheEditRevokesTheLease()
+    {
+        Sandbox sandbox;
+        const QString location = sandbox.homePath(QStringLiteral(".config/chromium"));
+        const PassContext chromium = contextWith(QStringLiteral("Chromium"), BrowserFamily::Chrome, location,
+                                                 location + QStringLiteral("/Default"));
+        QVERIFY(QDir().mkpath(location + QStringLiteral("/Default")));
+        ProfileLease lease(chromium, location + QStringLiteral("/Default/Cookies"));
+        QVERIFY(lease.isGranted());
+        QTest::qWait(10);
+        QVERIFY(!lease.isRevoked());
+        QVERIFY(QFile::link(QSysInfo::machineHostName() + QLatin1Char('-') +
+                                QString::number(QCoreApplication::applicationPid()),
+                            location + QStringLiteral("/SingletonLock")));
+        QVERIFY(QTest::qWaitFor([&] { return lease.isRevoked(); }, 1000));
+        // Once revoked, it stays so.
+        QVERIFY(QFile::remove(location + QStringLiteral("/SingletonLock")));
+        QTest::qWait(10);
+        QVERIFY(lease.isRevoked());
+
+        // Firefox, kept out by the held lock, never revokes.
+        const PassContext firefox = firefoxContext(sandbox);
+        const QString profile = firefox.profiles.first().folder;
+        QVERIFY(sandbox.writeFile(QStringLiteral(".mozilla/firefox/a.default/.parentlock"), QByteArray()));
+        ProfileLease held(firefox, profile + QStringLiteral("/cookies.sqlite"));
+        QVERIFY(held.isGranted());
+        QTest::qWait(10);
+        QVERIFY(!held.isRevoked());
+    }
+
     void grantsFilesOfNoProfile()
     {
         Sandbox sandbox;
