@@ -50,6 +50,12 @@ constexpr std::array<QuitRule, 7> quitRules{{
     {QuitField::BundleIdentifier, operaBundleIdentifier},
 }};
 
+// A quit is acted on this long after its last report: time for a browser's re-executed or
+// restarted process to show, which a restart starts within milliseconds.
+constexpr int quitSettleMs = 300;
+// A browser process started this long before its quit was reported is its own restart.
+constexpr int relaunchMs = 500;
+
 // The stream's callback: every batch of file events refreshes the list, synchronously.
 void applicationStreamCallback()
 {
@@ -57,6 +63,11 @@ void applicationStreamCallback()
 }
 
 } // namespace
+
+DaemonAppDelegate::DaemonAppDelegate() : m_quits(quitSettleMs, relaunchMs)
+{
+    connect(&m_quits, &SettledQuits::settled, this, &DaemonAppDelegate::startWorker);
+}
 
 DaemonAppDelegate::~DaemonAppDelegate()
 {
@@ -141,16 +152,20 @@ void DaemonAppDelegate::appTerminated(const QString& applicationName, const QStr
     });
     if (rule == quitRules.cend())
         return;
+    const QString argument =
+        bundleIdentifier == operaBundleIdentifier ? QString(Names::Browsers::opera) : applicationName;
+    m_quits.quit(argument, bundleIdentifier);
+}
 
+void DaemonAppDelegate::startWorker(const QString& browser)
+{
     // A daemon that runs from no bundle has no sibling worker to start.
     const QString ownBundle = Bundle::mainBundlePath();
     if (ownBundle.isEmpty())
         return;
     const QString workerBundle =
         BundleLocator::siblingBundle(ownBundle, Names::BundlePaths::workerBundleName);
-    const QString argument =
-        bundleIdentifier == operaBundleIdentifier ? QString(Names::Browsers::opera) : applicationName;
-    ProcessControl::start(workerBundle, {argument});
+    ProcessControl::start(workerBundle, {browser});
 }
 
 void DaemonAppDelegate::set_applicationstream(std::unique_ptr<FileEventStream> stream)
