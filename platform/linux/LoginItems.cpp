@@ -1,5 +1,6 @@
 #include "platform/LoginItems.h"
 
+#include "XdgBaseDirs.h"
 #include "platform/Bundle.h"
 
 #include <QDir>
@@ -19,15 +20,6 @@ namespace {
 
 constexpr qint64 maximumEntrySize = 64 * 1024;
 const QString entrySuffix = QStringLiteral(".desktop");
-
-QString configHome()
-{
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // Relative paths are invalid by the base-directory rules and are ignored.
-    if (QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
 
 QStringList systemFolders()
 {
@@ -219,7 +211,7 @@ bool isEnabledEntry(const QByteArray& contents)
 
 QString userFolder()
 {
-    return configHome() + QStringLiteral("/autostart");
+    return XdgBaseDirs::configHome() + QStringLiteral("/autostart");
 }
 
 bool setEnabled(const QString& identifier, const QString& bundlePath, bool enabled)

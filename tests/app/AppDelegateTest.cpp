@@ -252,7 +252,7 @@ private Q_SLOTS:
         Session session(sandbox);
         const QString suite =
             SuiteBundle::make(sandbox.rootPath(QStringLiteral("Suite")), SuiteBundle::Daemon::Fake);
-        const QString file = QStringLiteral("Library/Preferences/com.orvando.Veltrane.plist");
+        const QString file = QStringLiteral(".config/veltrane/com.orvando.Veltrane.plist");
         const QByteArray corrupt =
             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>isRunning</key><true/>";
         QVERIFY(sandbox.writeFile(file, corrupt));
