@@ -2,6 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/Popover.h"
+#include "app/SitesController.h"
+#include "common/BundleLocator.h"
 #include "common/Names.h"
 #include "common/NotificationCenter.h"
 #include "platform/Bundle.h"
@@ -85,6 +87,21 @@ QAbstractButton* PrefsController::prefsPopoverButton() const
     return m_ui->prefsPopoverButton;
 }
 
+QAbstractButton* PrefsController::sitesButton() const
+{
+    return m_ui->sitesButton;
+}
+
+void PrefsController::showSites()
+{
+    if (!m_sites) {
+        const QString worker =
+            BundleLocator::insideMainBundle(AppDelegate::bundlePath(), Names::BundlePaths::worker);
+        m_sites = std::make_unique<SitesController>(Bundle::executablePath(worker), m_prefsView.get());
+    }
+    m_sites->showWindow();
+}
+
 void PrefsController::awakeFromNib()
 {
     m_prefsView->setObjectName(QStringLiteral("prefsWindow"));
@@ -107,6 +124,7 @@ void PrefsController::awakeFromNib()
             [this] { togglePopover(m_ui->popoverButton); });
     connect(m_ui->prefsPopoverButton, &QAbstractButton::clicked, this,
             [this] { togglePrefsPopover(m_ui->prefsPopoverButton); });
+    connect(m_ui->sitesButton, &QAbstractButton::clicked, this, &PrefsController::showSites);
 
     auto* closeWindow = new QAction(tr("Close Window"), m_prefsView.get());
     closeWindow->setShortcut(QKeySequence::Close);

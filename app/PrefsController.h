@@ -10,6 +10,7 @@ class QLabel;
 class QMainWindow;
 class QMenu;
 class Popover;
+class SitesController;
 
 namespace Ui {
 class Prefs;
@@ -39,6 +40,11 @@ public:
     [[nodiscard]] Popover* popover() const;
     [[nodiscard]] Popover* prefsPopover() const;
     [[nodiscard]] QAbstractButton* prefsPopoverButton() const;
+    [[nodiscard]] QAbstractButton* sitesButton() const;
+    // The "Sites" window's controller, made when the window is first opened; null before.
+    [[nodiscard]] SitesController* sitesController() const { return m_sites.get(); }
+    // Opens the "Sites" window, or brings it to the front.
+    void showSites();
 
     // Builds the version label and enables the two main controls.
     void startupCheck();
@@ -57,5 +63,6 @@ private:
 
     std::unique_ptr<QMainWindow> m_prefsView;
     std::unique_ptr<Ui::Prefs> m_ui;
+    std::unique_ptr<SitesController> m_sites;
     bool m_running = false;
 };
