@@ -22,6 +22,8 @@ inline constexpr QLatin1StringView enabledBrowsersArray{"enabledBrowsersArray"};
 // them.
 inline constexpr QLatin1StringView alwaysKeepSites{"alwaysKeepSites"};
 inline constexpr QLatin1StringView neverKeepSites{"neverKeepSites"};
+// Where the preferences window was last closed: [x, y].
+inline constexpr QLatin1StringView prefsWindowPosition{"prefsWindowPosition"};
 } // namespace Keys
 
 // Broadcasts between processes.
