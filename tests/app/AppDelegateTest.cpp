@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -250,14 +252,30 @@ private Q_SLOTS:
 
     // The startup options show what really happened: an autostart entry that cannot be written leaves
     // the box unticked with the reason, a status icon without a panel tray says so.
+    void startupOptionsSayWhatFailed_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        // A file where the folder belongs stops root too, who may write into a read-only folder.
+        QTest::newRow("a file in the folder's place") << false;
+        QTest::newRow("a read-only folder") << true;
+    }
+
     void startupOptionsSayWhatFailed()
     {
+        QFETCH(bool, readOnly);
+        if (readOnly && geteuid() == 0)
+            QSKIP("permissions do not stop root");
         Sandbox sandbox;
         Session session(sandbox);
         const QString suite =
             SuiteBundle::make(sandbox.rootPath(QStringLiteral("Suite")), SuiteBundle::Daemon::Fake);
-        // A file where the autostart folder belongs: nothing can be written there, not even by root.
-        QVERIFY(sandbox.writeFile(QStringLiteral(".config/autostart"), "not a folder"));
+        const QString autostart = sandbox.homePath(QStringLiteral(".config/autostart"));
+        if (readOnly) {
+            QVERIFY(QDir().mkpath(autostart));
+            QVERIFY(QFile::setPermissions(autostart, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            QVERIFY(sandbox.writeFile(QStringLiteral(".config/autostart"), "not a folder"));
+        }
         AppDelegate::initialize(suite);
         AppDelegate delegate;
         delegate.awakeFromNib();
