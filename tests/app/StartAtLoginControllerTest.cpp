@@ -268,8 +268,8 @@ private Q_SLOTS:
         QVERIFY(!jobs.first().onDemand);
     }
 
-    // An entry of the same name in a system folder is switched off for this user the way the desktop
-    // specification says, and switched on again by the user's own entry.
+    // An entry of the same name in a system folder is switched off for this user with "Hidden=true", as
+    // the freedesktop autostart rules have it, and switched on again by the user's own entry.
     void aSystemEntryIsHiddenForTheUser()
     {
         Sandbox sandbox;
