@@ -290,14 +290,17 @@ void SitesController::showKeptSites(const std::optional<QByteArray>& report)
     m_keptRows.clear();
     for (auto it = sources.cbegin(); it != sources.cend(); ++it)
         m_keptRows.append({it.key(), it.value()});
+    QStringList status;
+    // The lists count only while passes keep anything at all.
+    if (UserDefaults::standardUserDefaults().boolForKey(Names::Keys::removeAll))
+        status.append(tr("“Remove everything” is on: every site is cleaned, whatever these lists say."));
     if (!report)
-        m_ui->keptStatusLabel->setText(tr("The saved passwords could not be read."));
+        status.append(tr("The saved passwords could not be read."));
     else if (!unreadable.isEmpty())
-        m_ui->keptStatusLabel->setText(unreadable.join(QLatin1Char('\n')));
+        status.append(unreadable);
     else if (m_keptRows.isEmpty())
-        m_ui->keptStatusLabel->setText(tr("No saved password was found."));
-    else
-        m_ui->keptStatusLabel->clear();
+        status.append(tr("No saved password was found."));
+    m_ui->keptStatusLabel->setText(status.join(QLatin1Char('\n')));
     showKeptRows();
     Q_EMIT keptSitesRead();
 }

@@ -210,6 +210,12 @@ private Q_SLOTS:
         controller.showWindow();
         QVERIFY(read.wait(10000));
         QCOMPARE(controller.keptStatus()->text(), QStringLiteral("The saved passwords could not be read."));
+        // With "Remove everything" on, the window says the lists do not count.
+        UserDefaults::standardUserDefaults().setBool(true, QStringLiteral("removeAll"));
+        controller.showWindow();
+        QVERIFY(read.wait(10000));
+        QVERIFY(controller.keptStatus()->text().startsWith(QStringLiteral("“Remove everything” is on")));
+        UserDefaults::standardUserDefaults().setBool(false, QStringLiteral("removeAll"));
         QVERIFY(controller.alwaysList()->count() == 0);
         QCOMPARE(texts(controller.neverList()), QStringList{QStringLiteral("b.example")});
         QVERIFY(controller.message()->text().contains(QStringLiteral("Always keep")));
