@@ -9,14 +9,18 @@
 #include "common/ProcessControl.h"
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/LoginItems.h"
 #include "platform/PropertyList.h"
+#include "platform/StatusTrayWatch.h"
 #include "platform/UserDefaults.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -24,6 +28,8 @@ namespace {
 QString s_bundlePath;
 
 constexpr QLatin1StringView aboutImage{"Contents/Resources/about.svg"};
+// How long the bus and the X server may take to tell of a panel tray.
+constexpr int trayAnswerMs = 2000;
 const QString feedbackUrl = QStringLiteral("mailto:feedback@orvando.com?&subject=Veltrane%20feedback");
 
 QString pathInBundle(QLatin1StringView relativePath)
@@ -209,13 +215,66 @@ void AppDelegate::updateLogin()
         return;
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     (void)defaults.synchronize();
-    m_loginController->setStartAtLogin(defaults.boolForKey(Names::Keys::openAtLogin));
+    const bool wanted = defaults.boolForKey(Names::Keys::openAtLogin);
+    m_loginController->setStartAtLogin(wanted);
+    if (wanted && !m_loginController->enabled()) {
+        // The box shows what really happened; storing the change runs this again to switch off.
+        setStartupMessages(tr("Veltrane cannot start when you log in: its entry could not be written to "
+                              "the folder “%1”.")
+                               .arg(LoginItems::userFolder()),
+                           m_trayMessage);
+        defaults.setBool(false, Names::Keys::openAtLogin);
+    } else if (wanted) {
+        setStartupMessages(QString(), m_trayMessage);
+    }
+}
+
+QString AppDelegate::startupMessage() const
+{
+    QStringList messages;
+    for (const QString& message : {m_loginMessage, m_trayMessage}) {
+        if (!message.isEmpty())
+            messages.append(message);
+    }
+    return messages.join(QLatin1Char('\n'));
+}
+
+void AppDelegate::setStartupMessages(const QString& login, const QString& tray)
+{
+    m_loginMessage = login;
+    m_trayMessage = tray;
+    if (m_prefsController)
+        m_prefsController->showStartupMessage(startupMessage());
+}
+
+void AppDelegate::watchForTray(bool showInMenuBar)
+{
+    if (!showInMenuBar) {
+        m_trayWatch.reset();
+        setStartupMessages(m_loginMessage, QString());
+        return;
+    }
+    if (m_trayWatch)
+        return;
+    m_trayWatch = std::make_unique<StatusTrayWatch>();
+    connect(m_trayWatch.get(), &StatusTrayWatch::trayAvailable, this,
+            [this] { setStartupMessages(m_loginMessage, QString()); });
+    m_trayWatch->start(QGuiApplication::platformName());
+    // The bus answers late: a tray not found in this time is said to be missing, until one appears.
+    QTimer::singleShot(trayAnswerMs, m_trayWatch.get(), [this] {
+        if (!m_trayWatch->isTrayAvailable())
+            setStartupMessages(m_loginMessage,
+                               tr("No panel tray was found on this desktop, so the status icon cannot be "
+                                  "shown. It appears once the panel has one (on GNOME, with the "
+                                  "AppIndicator extension)."));
+    });
 }
 
 void AppDelegate::updateMenuBar()
 {
     const bool showInMenuBar = UserDefaults::standardUserDefaults().boolForKey(Names::Keys::showInMenuBar);
     const bool running = ProcessControl::isRunning(Names::BundleIdentifiers::menuBar);
+    watchForTray(showInMenuBar);
     if (!showInMenuBar) {
         ProcessControl::stop(Names::BundleIdentifiers::menuBar);
         return;
@@ -252,10 +311,12 @@ void AppDelegate::openedAboutFromMenu()
 
 void AppDelegate::showPrefs()
 {
-    if (!m_prefsController)
+    if (!m_prefsController) {
         m_prefsController = new PrefsController(m_applicationMenu.get());
+        m_prefsController->showStartupMessage(startupMessage());
+    }
+    // Asked for, it comes to the front, above the About panel too.
     m_prefsController->showWindow();
-    activateIgnoringOtherApps();
 }
 
 void AppDelegate::sendEmail()

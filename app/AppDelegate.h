@@ -12,6 +12,7 @@ class PrefsController;
 class QAction;
 class QMenu;
 class StartAtLoginController;
+class StatusTrayWatch;
 
 // The main application's controller: keeps the watcher daemon, the menu-bar agent and the login item
 // in line with the settings, answers the agent's broadcasts and launch arguments, and shows the
@@ -62,13 +63,22 @@ public:
     [[nodiscard]] PrefsController* prefsController() const;
     [[nodiscard]] AboutPanel* aboutPanel() const;
     [[nodiscard]] StartAtLoginController* loginController() const { return m_loginController.get(); }
+    // What the startup options could not do, as the preferences window shows it; empty when all went well.
+    [[nodiscard]] QString startupMessage() const;
     // About, Send Feedback and Quit: the menu every window of the application carries.
     [[nodiscard]] QMenu* applicationMenu() const { return m_applicationMenu.get(); }
 
 private:
+    // Looks for a panel tray while the status icon is asked for, and says when none is found.
+    void watchForTray(bool showInMenuBar);
+    void setStartupMessages(const QString& login, const QString& tray);
+
     std::unique_ptr<QMenu> m_applicationMenu;
     QAction* m_quitAction = nullptr;
     std::unique_ptr<StartAtLoginController> m_loginController;
     QPointer<PrefsController> m_prefsController;
     QPointer<AboutPanel> m_aboutPanel;
+    std::unique_ptr<StatusTrayWatch> m_trayWatch;
+    QString m_loginMessage;
+    QString m_trayMessage;
 };

@@ -2,6 +2,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/Popover.h"
+#include "app/SitesController.h"
+#include "common/BundleLocator.h"
 #include "common/Names.h"
 #include "common/NotificationCenter.h"
 #include "platform/Bundle.h"
@@ -11,10 +13,14 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,6 +91,37 @@ QAbstractButton* PrefsController::prefsPopoverButton() const
     return m_ui->prefsPopoverButton;
 }
 
+QAbstractButton* PrefsController::sitesButton() const
+{
+    return m_ui->sitesButton;
+}
+
+QLabel* PrefsController::startupMessage() const
+{
+    return m_ui->startupMessageLabel;
+}
+
+void PrefsController::showStartupMessage(const QString& text)
+{
+    QLabel* label = m_ui->startupMessageLabel;
+    const bool isNew = !text.isEmpty() && text != label->text();
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    m_ui->prefsPopover->adjustSize();
+    if (isNew && m_prefsView->isVisible() && !m_ui->prefsPopover->isShown())
+        togglePrefsPopover(m_ui->prefsPopoverButton);
+}
+
+void PrefsController::showSites()
+{
+    if (!m_sites) {
+        const QString worker =
+            BundleLocator::insideMainBundle(AppDelegate::bundlePath(), Names::BundlePaths::worker);
+        m_sites = std::make_unique<SitesController>(Bundle::executablePath(worker), m_prefsView.get());
+    }
+    m_sites->showWindow();
+}
+
 void PrefsController::awakeFromNib()
 {
     m_prefsView->setObjectName(QStringLiteral("prefsWindow"));
@@ -107,6 +144,7 @@ void PrefsController::awakeFromNib()
             [this] { togglePopover(m_ui->popoverButton); });
     connect(m_ui->prefsPopoverButton, &QAbstractButton::clicked, this,
             [this] { togglePrefsPopover(m_ui->prefsPopoverButton); });
+    connect(m_ui->sitesButton, &QAbstractButton::clicked, this, &PrefsController::showSites);
 
     auto* closeWindow = new QAction(tr("Close Window"), m_prefsView.get());
     closeWindow->setShortcut(QKeySequence::Close);
@@ -115,6 +153,23 @@ void PrefsController::awakeFromNib()
     m_prefsView->installEventFilter(this);
     startupCheck();
     m_prefsView->setFixedSize(m_prefsView->sizeHint().expandedTo(QSize(500, 0)));
+    restorePosition();
+}
+
+void PrefsController::restorePosition()
+{
+    const QVariantList stored =
+        UserDefaults::standardUserDefaults().objectForKey(Names::Keys::prefsWindowPosition).toList();
+    if (stored.size() != 2 || !stored.at(0).canConvert<int>() || !stored.at(1).canConvert<int>())
+        return;
+    const QRect frame(QPoint(stored.at(0).toInt(), stored.at(1).toInt()), m_prefsView->size());
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool onScreen = std::any_of(screens.cbegin(), screens.cend(), [&frame](const QScreen* screen) {
+        return screen->availableGeometry().contains(frame.topLeft()) &&
+               screen->availableGeometry().intersects(frame);
+    });
+    if (onScreen)
+        m_prefsView->move(frame.topLeft());
 }
 
 void PrefsController::bind(QAbstractButton* control, QLatin1StringView key)
@@ -201,6 +256,9 @@ bool PrefsController::eventFilter(QObject* watched, QEvent* event)
 
 void PrefsController::windowWillClose()
 {
+    const QPoint position = m_prefsView->pos();
+    UserDefaults::standardUserDefaults().setObject(QVariantList{position.x(), position.y()},
+                                                   Names::Keys::prefsWindowPosition);
     NotificationCenter::defaultCenter().postNotificationName(Names::LocalNotifications::releaseWindow);
     deleteLater();
 }

@@ -10,6 +10,7 @@ class QLabel;
 class QMainWindow;
 class QMenu;
 class Popover;
+class SitesController;
 
 namespace Ui {
 class Prefs;
@@ -39,6 +40,15 @@ public:
     [[nodiscard]] Popover* popover() const;
     [[nodiscard]] Popover* prefsPopover() const;
     [[nodiscard]] QAbstractButton* prefsPopoverButton() const;
+    [[nodiscard]] QAbstractButton* sitesButton() const;
+    // The "Sites" window's controller, made when the window is first opened; null before.
+    [[nodiscard]] SitesController* sitesController() const { return m_sites.get(); }
+    // Opens the "Sites" window, or brings it to the front.
+    void showSites();
+    // What the startup options could not do (empty: nothing to say), shown beside them; the startup
+    // popover opens to show a new message while the window is shown.
+    void showStartupMessage(const QString& text);
+    [[nodiscard]] QLabel* startupMessage() const;
 
     // Builds the version label and enables the two main controls.
     void startupCheck();
@@ -54,8 +64,11 @@ private:
     void awakeFromNib();
     void bind(QAbstractButton* control, QLatin1StringView key);
     void windowWillClose();
+    // Back where it was last closed, when that place is on a screen now.
+    void restorePosition();
 
     std::unique_ptr<QMainWindow> m_prefsView;
     std::unique_ptr<Ui::Prefs> m_ui;
+    std::unique_ptr<SitesController> m_sites;
     bool m_running = false;
 };

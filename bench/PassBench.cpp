@@ -85,7 +85,7 @@ void buildHome(const QString& home, const QString& root)
                     QDir().mkpath(
                         root +
                         QStringLiteral("/private/var/folders/%1/%2/%3/app%4").arg(a).arg(b).arg(c).arg(d));
-    file(home + QStringLiteral("/Library/Preferences/com.orvando.Veltrane.plist"),
+    file(home + QStringLiteral("/.config/veltrane/com.orvando.Veltrane.plist"),
          PropertyList::toXml(QVariantMap{{QStringLiteral("removeAll"), true}}));
 }
 
@@ -130,6 +130,7 @@ int main(int argc, char* argv[])
         const pid_t child = fork();
         if (child == 0) {
             setenv("HOME", QFile::encodeName(home).constData(), 1);
+            unsetenv("XDG_CONFIG_HOME");
             setenv("VELTRANE_ROOT", QFile::encodeName(root).constData(), 1);
             execl(QFile::encodeName(worker).constData(), "VeltraneWorker", browser.constData(),
                   static_cast<char*>(nullptr));

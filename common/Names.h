@@ -18,6 +18,12 @@ inline constexpr QLatin1StringView removeAll{"removeAll"};
 inline constexpr QLatin1StringView displayNotifications{"displayNotifications"};
 inline constexpr QLatin1StringView secureDeleteData{"secureDeleteData"};
 inline constexpr QLatin1StringView enabledBrowsersArray{"enabledBrowsersArray"};
+// Arrays of site names the person keeps or has cleaned whatever is saved; only the main application writes
+// them.
+inline constexpr QLatin1StringView alwaysKeepSites{"alwaysKeepSites"};
+inline constexpr QLatin1StringView neverKeepSites{"neverKeepSites"};
+// Where the preferences window was last closed: [x, y].
+inline constexpr QLatin1StringView prefsWindowPosition{"prefsWindowPosition"};
 } // namespace Keys
 
 // Broadcasts between processes.
@@ -43,7 +49,14 @@ inline constexpr QLatin1StringView browserInstallCheck{"browserInstallCheck"};
 namespace Arguments {
 inline constexpr QLatin1StringView openedFromMenu{"openedFromMenu"};
 inline constexpr QLatin1StringView openedAboutFromMenu{"openedAboutFromMenu"};
+// The worker prints the sites kept for their saved passwords, with their sources, and ends.
+inline constexpr QLatin1StringView keptSites{"--kept-sites"};
 } // namespace Arguments
+
+// The sources a worker names in its list of kept sites, besides the browser names.
+namespace SiteSources {
+inline constexpr QLatin1StringView passwordStore{"passwordStore"};
+} // namespace SiteSources
 
 // The seven browser names a worker accepts, in the order it tests them.
 namespace Browsers {

@@ -1,5 +1,7 @@
 // Site names and the parsers of origin identifiers, local-storage file names and storage scopes:
-// every text they see comes from a browser's files or a folder listing.
+// every text they see comes from a browser's files or a folder listing; and the person's own entries
+// of sites to keep or clean, typed or read from the settings.
+#include "common/SiteNames.h"
 #include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
@@ -13,6 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(bytes);
 
     const auto site = WorkerExtras::siteWithDomainName(text);
+
+    // An entry is a site or refused with a reason, never both.
+    const SiteNames::Entry entry = SiteNames::fromUserText(text);
+    if (entry.site.isEmpty() != (entry.refusal != SiteNames::Refusal::None))
+        std::abort();
+    if (SiteNames::reduced({text, text}).size() > 1)
+        std::abort();
 
     const KeepList nothingKept;
     const KeepList keepsItsOwnSite{

@@ -8,7 +8,9 @@
 #include "platform/UserDefaults.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -35,11 +37,29 @@ MenuBarAppDelegate::MenuBarAppDelegate(QString bundlePath)
     about->setObjectName(QStringLiteral("aboutItem"));
     connect(about, &QAction::triggered, this, &MenuBarAppDelegate::aboutButtonPressed);
 
+    loadImages();
+    m_image = m_pausedImage;
+    connect(&m_trayWatch, &StatusTrayWatch::trayAvailable, this, &MenuBarAppDelegate::showStatusItem);
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
+
+void MenuBarAppDelegate::loadImages()
+{
     const QString resources = m_bundlePath + QStringLiteral("/Contents/Resources");
     m_pausedImage = MenuBarImages::image(resources, MenuBarImages::paused);
     m_runningImage = MenuBarImages::image(resources, MenuBarImages::running);
-    m_image = m_pausedImage;
-    connect(&m_trayWatch, &StatusTrayWatch::trayAvailable, this, &MenuBarAppDelegate::showStatusItem);
+}
+
+bool MenuBarAppDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+        loadImages();
+        showRunState(m_running);
+        if (m_statusItem)
+            showStatusItem();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 MenuBarAppDelegate::~MenuBarAppDelegate()
@@ -69,6 +89,7 @@ bool MenuBarAppDelegate::isVeltraneEnabled() const
 
 void MenuBarAppDelegate::showRunState(bool running)
 {
+    m_running = running;
     m_image = running ? m_runningImage : m_pausedImage;
     m_runStateItem->setText(running ? localized("Pause Veltrane") : localized("Start Veltrane"));
 }
@@ -93,7 +114,6 @@ void MenuBarAppDelegate::showStatusItem()
         if (!m_trayWatch.isTrayAvailable())
             return; // made when the tray appears
         m_statusItem = std::make_unique<QSystemTrayIcon>();
-        m_statusItem->setToolTip(QStringLiteral("Veltrane"));
         // A left click shows the menu too, as a status item does; panels that open the menu
         // themselves never send it.
         connect(m_statusItem.get(), &QSystemTrayIcon::activated, this,
@@ -105,6 +125,8 @@ void MenuBarAppDelegate::showStatusItem()
     if (m_statusItem->contextMenu() != m_sysMenuBar.get())
         m_statusItem->setContextMenu(m_sysMenuBar.get());
     m_statusItem->setIcon(m_image);
+    m_statusItem->setToolTip(m_running ? localized("Veltrane: cleaning is on")
+                                       : localized("Veltrane: cleaning is paused"));
     m_statusItem->show();
 }
 
@@ -146,15 +168,27 @@ void MenuBarAppDelegate::aboutButtonPressed()
                         Names::Notifications::veltraneOpenedAboutFromMenu);
 }
 
+void MenuBarAppDelegate::storeRunState(bool running)
+{
+    auto& defaults = UserDefaults::standardUserDefaults();
+    defaults.addSuiteNamed(Names::suiteName);
+    defaults.setBool(running, Names::Keys::isRunning);
+    (void)defaults.synchronize();
+}
+
 void MenuBarAppDelegate::toggleVeltraneRunStatus()
 {
     const bool enabled = !isVeltraneEnabled();
+    // Without a main application the agent is the setting's one writer, so that the setting, the
+    // daemon and the image agree now and at the next login.
+    const bool applicationRuns = isVeltraneActive();
+    if (!applicationRuns)
+        storeRunState(enabled);
     enableDaemon(enabled);
     // A running main application stores the new state and brings the daemon in line itself. Stopping
     // the daemon just started would race with it: it could still see the stopping daemon, start none,
-    // and leave cleaning on without a daemon. Without it, the stored state stays off, and so does the
-    // daemon.
-    refresh(enabled && isVeltraneActive() ? DaemonWhenOff::Leave : DaemonWhenOff::Stop);
+    // and leave cleaning on without a daemon.
+    refresh(enabled && applicationRuns ? DaemonWhenOff::Leave : DaemonWhenOff::Stop);
     DistributedNotificationCenter::defaultCenter().postNotificationName(
         Names::Notifications::toggleVeltraneRunStatus, {{QString(Names::UserInfo::enabled), enabled}});
 }

@@ -10,13 +10,16 @@
 #include <memory>
 
 class QAction;
+class QEvent;
 class QMenu;
 class QSystemTrayIcon;
 
-// The menu-bar agent: one status item in the desktop's panel that shows whether cleaning is on, with
-// entries to pause or start cleaning, open the preferences and open the About panel. It owns no
-// setting: it reads isRunning from the shared domain, starts and stops the daemon itself and talks to
-// the main application through broadcasts and launch arguments. Main thread only.
+// The menu-bar agent: one status item in the desktop's panel that shows whether cleaning is on (its
+// image and tooltip, redrawn when the desktop's colours change), with entries to pause or start
+// cleaning, open the preferences and open the About panel. isRunning has one writer at a time: the
+// main application while it runs (the agent broadcasts the toggle to it), else the agent itself. The
+// agent starts and stops the daemon itself and talks to the main application through broadcasts and
+// launch arguments. Main thread only.
 class MenuBarAppDelegate : public QObject
 {
     Q_OBJECT
@@ -53,8 +56,12 @@ public:
     [[nodiscard]] QAction* runStateItem() const { return m_runStateItem; }
     void setRunStateItem(QAction* item) { m_runStateItem = item; }
 
-    // Image and title of the entry for this state, without reading or changing anything else.
+    // Image, tooltip and title of the entry for this state, without reading or changing anything else.
     void showRunState(bool running);
+
+protected:
+    // Redraws the images in the desktop's new colours.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class DaemonWhenOff
@@ -66,6 +73,9 @@ private:
     // Creates the status item once a tray exists, and gives it the menu and the current image.
     void showStatusItem();
     void openMainApplication(QLatin1StringView argument, QLatin1StringView notification);
+    void loadImages();
+    // Stores isRunning and writes it at once, for the next login and the other programs.
+    static void storeRunState(bool running);
 
     QString m_bundlePath;
     std::unique_ptr<QMenu> m_sysMenuBar;
@@ -74,5 +84,6 @@ private:
     QIcon m_pausedImage;
     QIcon m_runningImage;
     QIcon m_image;
+    bool m_running = false;
     StatusTrayWatch m_trayWatch;
 };

@@ -18,8 +18,9 @@ struct Job
 };
 
 // Registers (writes "<user folder>/<identifier>.desktop", starting the program of the bundle at
-// `bundlePath`) or unregisters (removes that file). False when it could not be done: the folder
-// is not writable or is a link, a folder or link stands in the file's place, the bundle has no
+// `bundlePath`) or unregisters (removes that file, or, when a system folder has an entry of that name,
+// writes one with "Hidden=true" that switches it off for this user). False when it could not be done: the
+// folder is not writable or is a link, a folder or link stands in the file's place, the bundle has no
 // program. Never touches another file.
 [[nodiscard]] bool setEnabled(const QString& identifier, const QString& bundlePath, bool enabled);
 

@@ -8,7 +8,9 @@
 #include <memory>
 
 // The per-user preferences of one domain, stored as the property list
-// "~/Library/Preferences/<domain>.plist". Several processes write the same file: a write locks it,
+// "$XDG_CONFIG_HOME/veltrane/<domain>.plist" ("~/.config/veltrane/..." when unset); a file found only
+// where former versions kept it ("~/Library/Preferences/<domain>.plist") is moved there when the domain
+// is first attached. Several processes write the same file: a write locks it,
 // re-reads it, merges only the keys this process changed, and replaces the file atomically, so no
 // other process's key is lost.
 class UserDefaults : public QObject
@@ -39,8 +41,10 @@ public:
     // Writes this process's pending changes (merged with what other processes stored) and re-reads.
     bool synchronize();
 
-    // The file of a domain for the current $HOME.
+    // The file of a domain for the current environment ($XDG_CONFIG_HOME, $HOME).
     static QString pathForDomain(const QString& domain);
+    // Where former versions kept it.
+    static QString legacyPathForDomain(const QString& domain);
 
 Q_SIGNALS:
     // A key's effective value changed through this process (setObject or registerDefaults).

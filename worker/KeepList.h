@@ -14,4 +14,10 @@ struct KeepList
     {
         return keepsEverySite || sites.contains(siteName);
     }
+
+    // The person's own lists over the favourites: (favourites and always) minus never, each entry reduced to
+    // its site name as typed entries are. Every site stays kept while the favourites are unknown.
+    void applyPersonLists(const QStringList& alwaysKeep, const QStringList& neverKeep);
+    // The same with the lists stored in the shared settings; a malformed list counts as empty.
+    void applyStoredPersonLists();
 };

@@ -4,7 +4,9 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
+#include "worker/KeptSites.h"
 
+#include <cstdio>
 #include <utility>
 
 WorkerAppDelegate::WorkerAppDelegate(QStringList arguments) : m_arguments(std::move(arguments)) {}
@@ -16,6 +18,12 @@ void WorkerAppDelegate::awakeFromNib()
 
 void WorkerAppDelegate::applicationDidFinishLaunching()
 {
+    if (m_arguments.contains(Names::Arguments::keptSites)) {
+        const QByteArray report = KeptSites::report();
+        std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
     const QString browser = startupCheck();
     if (browser == QLatin1String("Quit"))
         return;
@@ -51,6 +59,7 @@ void WorkerAppDelegate::clearData(const QString& browser)
         } else {
             context.keep.keepsEverySite = true;
         }
+        context.keep.applyStoredPersonLists();
     }
 
     const QList<qint64> cookieCounts = removeCookies(context);

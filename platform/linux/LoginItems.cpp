@@ -1,5 +1,6 @@
 #include "platform/LoginItems.h"
 
+#include "XdgBaseDirs.h"
 #include "platform/Bundle.h"
 
 #include <QDir>
@@ -19,15 +20,6 @@ namespace {
 
 constexpr qint64 maximumEntrySize = 64 * 1024;
 const QString entrySuffix = QStringLiteral(".desktop");
-
-QString configHome()
-{
-    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // Relative paths are invalid by the base-directory rules and are ignored.
-    if (QDir::isAbsolutePath(configured))
-        return configured;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
 
 QStringList systemFolders()
 {
@@ -101,6 +93,25 @@ QByteArray entryFor(const QString& program, const QString& name)
                        "X-GNOME-Autostart-enabled=true\n")
             .arg(escapeValue(name), escapeValue(quoteArgument(program)), escapeValue(program));
     return text.toUtf8();
+}
+
+// What switches off a system entry of the same name for this user.
+QByteArray hiddenEntryFor(const QString& name)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=%1\n"
+                          "Hidden=true\n")
+        .arg(escapeValue(name))
+        .toUtf8();
+}
+
+bool hasSystemEntry(const QString& fileName)
+{
+    const QStringList folders = systemFolders();
+    return std::any_of(folders.cbegin(), folders.cend(), [&fileName](const QString& folder) {
+        return QFileInfo(folder + QLatin1Char('/') + fileName).isFile();
+    });
 }
 
 // The user's folder, opened without following a link in its place; created (0700, as the
@@ -219,7 +230,7 @@ bool isEnabledEntry(const QByteArray& contents)
 
 QString userFolder()
 {
-    return configHome() + QStringLiteral("/autostart");
+    return XdgBaseDirs::configHome() + QStringLiteral("/autostart");
 }
 
 bool setEnabled(const QString& identifier, const QString& bundlePath, bool enabled)
@@ -227,18 +238,24 @@ bool setEnabled(const QString& identifier, const QString& bundlePath, bool enabl
     if (!isPlainName(identifier))
         return false;
     const QByteArray fileName = QFile::encodeName(identifier + entrySuffix);
+    QString name = Bundle::infoDictionary(bundlePath).value(QStringLiteral("CFBundleName")).toString();
+    if (name.isEmpty())
+        name = identifier;
     QByteArray contents;
     if (enabled) {
         const QString program = Bundle::executablePath(bundlePath);
         if (program.isEmpty())
             return false;
-        QString name = Bundle::infoDictionary(bundlePath).value(QStringLiteral("CFBundleName")).toString();
-        contents = entryFor(program, name.isEmpty() ? identifier : name);
+        contents = entryFor(program, name);
+    } else if (hasSystemEntry(identifier + entrySuffix)) {
+        // Removing the user's entry would let the system's start it: the user's entry hides it instead.
+        contents = hiddenEntryFor(name);
     }
-    const int folder = openUserFolder(enabled);
+    const bool writes = !contents.isEmpty();
+    const int folder = openUserFolder(writes);
     if (folder < 0)
-        return !enabled && errno == ENOENT;
-    const bool done = enabled ? registerEntry(folder, fileName, contents) : unregisterEntry(folder, fileName);
+        return !writes && errno == ENOENT;
+    const bool done = writes ? registerEntry(folder, fileName, contents) : unregisterEntry(folder, fileName);
     ::close(folder);
     return done;
 }

@@ -31,6 +31,7 @@ bool synchronize(const QString& applicationId)
     if (found == pending.end() || found->isEmpty())
         return true;
     PreferencesFile file(UserDefaults::pathForDomain(applicationId));
+    file.adoptLegacyFile(UserDefaults::legacyPathForDomain(applicationId));
     if (!file.write(*found))
         return false;
     pending.erase(found);

@@ -83,6 +83,29 @@ int replaceFile(const QString& path, const QByteArray& bytes)
     return fd;
 }
 
+bool isRegularFile(const QByteArray& path, struct stat* info)
+{
+    return lstat(path.constData(), info) == 0 && S_ISREG(info->st_mode);
+}
+
+std::optional<QByteArray> contentsOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// Makes a new name in `folder` durable.
+void syncFolder(const QString& folder)
+{
+    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)fsync(fd);
+    close(fd);
+}
+
 } // namespace
 
 PreferencesFile::Stamp::Stamp(const struct stat& info)
@@ -190,4 +213,46 @@ std::optional<QVariantMap> PreferencesFile::write(const QVariantMap& changes)
         return std::nullopt;
     hold(written);
     return values;
+}
+
+void PreferencesFile::adoptLegacyFile(const QString& legacyPath)
+{
+    const QByteArray legacy = QFile::encodeName(legacyPath);
+    struct stat legacyInfo;
+    if (!isRegularFile(legacy, &legacyInfo))
+        return;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return;
+    const DomainLock lock(m_path);
+    if (!lock.isHeld() || !isRegularFile(legacy, &legacyInfo))
+        return;
+    const QByteArray current = QFile::encodeName(m_path);
+    struct stat currentInfo;
+    if (lstat(current.constData(), &currentInfo) != 0) {
+        if (errno != ENOENT)
+            return;
+        if (link(legacy.constData(), current.constData()) != 0) {
+            // Another file system, or one without hard links: a complete copy is renamed into place.
+            const auto bytes = contentsOf(legacyPath);
+            if (!bytes)
+                return;
+            const int written = replaceFile(m_path, *bytes);
+            if (written < 0)
+                return;
+            close(written);
+        }
+        syncFolder(folder);
+        if (lstat(current.constData(), &currentInfo) != 0)
+            return;
+    }
+    // The old name goes only when the new one holds the same settings; a different file is left alone.
+    const bool sameFile = currentInfo.st_dev == legacyInfo.st_dev && currentInfo.st_ino == legacyInfo.st_ino;
+    if (!sameFile) {
+        const auto legacyBytes = contentsOf(legacyPath);
+        if (!legacyBytes || legacyBytes != contentsOf(m_path))
+            return;
+    }
+    if (unlink(legacy.constData()) == 0)
+        (void)unlink(QFile::encodeName(legacyPath + QStringLiteral(".lock")).constData());
 }

@@ -31,6 +31,12 @@ public:
 
     [[nodiscard]] QString path() const { return m_path; }
 
+    // Gives this file the settings a former version kept at `legacyPath`, when only that file exists.
+    // Under the domain lock the file gets its new name in one step (a hard link, or the rename of a
+    // complete copy across file systems) and only then loses the old one: killed in between, both
+    // names hold the same settings, the new one is read, and the next call removes the old one.
+    void adoptLegacyFile(const QString& legacyPath);
+
 private:
     struct Stamp
     {

@@ -1,6 +1,7 @@
 #include "platform/UserDefaults.h"
 
 #include "PreferencesFile.h"
+#include "XdgBaseDirs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +45,11 @@ UserDefaults& UserDefaults::standardUserDefaults()
 
 QString UserDefaults::pathForDomain(const QString& domain)
 {
+    return XdgBaseDirs::configHome() + QStringLiteral("/veltrane/") + domain + QStringLiteral(".plist");
+}
+
+QString UserDefaults::legacyPathForDomain(const QString& domain)
+{
     return QDir::homePath() + QStringLiteral("/Library/Preferences/") + domain + QStringLiteral(".plist");
 }
 
@@ -52,6 +58,7 @@ void UserDefaults::addSuiteNamed(const QString& suiteName)
     if (m_store->file && m_store->file->path() == pathForDomain(suiteName))
         return;
     m_store->file.emplace(pathForDomain(suiteName));
+    m_store->file->adoptLegacyFile(legacyPathForDomain(suiteName));
     m_store->stored = m_store->file->read().value_or(QVariantMap());
     m_store->pending.clear();
 }

@@ -4,6 +4,7 @@
 #include "Sandbox.h"
 #include "SuiteBundle.h"
 #include "XDisplay.h"
+#include "app/AboutPanel.h"
 #include "app/Popover.h"
 #include "app/PrefsController.h"
 #include "app/StartAtLoginController.h"
@@ -16,7 +17,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProcess>
@@ -24,6 +27,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -246,13 +250,114 @@ private Q_SLOTS:
                  QStringLiteral("mailto:feedback@orvando.com?&subject=Veltrane%20feedback"));
     }
 
+    // The startup options show what really happened: an autostart entry that cannot be written leaves
+    // the box unticked with the reason, a status icon without a panel tray says so.
+    void startupOptionsSayWhatFailed_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        // A file where the folder belongs stops root too, who may write into a read-only folder.
+        QTest::newRow("a file in the folder's place") << false;
+        QTest::newRow("a read-only folder") << true;
+    }
+
+    void startupOptionsSayWhatFailed()
+    {
+        QFETCH(bool, readOnly);
+        if (readOnly && geteuid() == 0)
+            QSKIP("permissions do not stop root");
+        Sandbox sandbox;
+        Session session(sandbox);
+        const QString suite =
+            SuiteBundle::make(sandbox.rootPath(QStringLiteral("Suite")), SuiteBundle::Daemon::Fake);
+        const QString autostart = sandbox.homePath(QStringLiteral(".config/autostart"));
+        if (readOnly) {
+            QVERIFY(QDir().mkpath(autostart));
+            QVERIFY(QFile::setPermissions(autostart, QFile::ReadOwner | QFile::ExeOwner));
+        } else {
+            QVERIFY(sandbox.writeFile(QStringLiteral(".config/autostart"), "not a folder"));
+        }
+        AppDelegate::initialize(suite);
+        AppDelegate delegate;
+        delegate.awakeFromNib();
+        delegate.applicationDidFinishLaunching();
+        PrefsController* prefs = delegate.prefsController();
+        QVERIFY(prefs);
+        Popover* popover = prefs->prefsPopover();
+        auto* openAtLogin = popover->findChild<QAbstractButton*>(QStringLiteral("openAtLoginButton"));
+        QTest::mouseClick(prefs->prefsPopoverButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(popover));
+        QVERIFY(prefs->startupMessage()->isHidden());
+
+        QTest::mouseClick(openAtLogin, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !openAtLogin->isChecked(); }, 2000));
+        QVERIFY(prefs->startupMessage()->isVisible());
+        QVERIFY2(prefs->startupMessage()->text().contains(
+                     session.autostartEntry().section(QLatin1Char('/'), 0, -2)),
+                 qPrintable(prefs->startupMessage()->text()));
+        QVERIFY(UserDefaults::standardUserDefaults().synchronize());
+        QCOMPARE(sandbox.readDefaults().value(QStringLiteral("openAtLogin")), QVariant(false));
+        QVERIFY(!delegate.loginController()->startAtLogin());
+
+        // No StatusNotifierWatcher on this bus and no X server: no tray.
+        auto* showInMenuBar = popover->findChild<QAbstractButton*>(QStringLiteral("showInMenuBarButton"));
+        QTest::mouseClick(showInMenuBar, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return prefs->startupMessage()->text().contains(QStringLiteral("No panel tray")); },
+            10000));
+        // On its box: the popover has grown with the message.
+        QTest::mouseClick(showInMenuBar, Qt::LeftButton, {}, QPoint(8, showInMenuBar->height() / 2));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !prefs->startupMessage()->text().contains(QStringLiteral("No panel tray")); },
+            2000));
+        // A window opened later shows what is still true.
+        QVERIFY(prefs->startupMessage()->text().contains(QStringLiteral("could not be written")));
+    }
+
+    // "Preferences…" from the tray brings the window above the About panel; it opens where it was closed.
+    void preferencesComeToTheFrontWhereTheyWereLeft()
+    {
+        Sandbox sandbox;
+        Session session(sandbox);
+        const QString suite =
+            SuiteBundle::make(sandbox.rootPath(QStringLiteral("Suite")), SuiteBundle::Daemon::Fake);
+        AppDelegate::initialize(suite);
+        AppDelegate delegate;
+        delegate.awakeFromNib();
+        QPointer<PrefsController> prefs = delegate.prefsController();
+        QVERIFY(prefs);
+        QVERIFY(QTest::qWaitForWindowActive(prefs->prefsView()));
+        delegate.about();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == delegate.aboutPanel(); }, 5000));
+        DistributedNotificationCenter::defaultCenter().postNotificationName(
+            QStringLiteral("veltraneOpenedFromMenu"));
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == prefs->prefsView(); }, 5000));
+
+        prefs->prefsView()->move(123, 77);
+        const QPoint position = prefs->prefsView()->pos();
+        QVERIFY(prefs->prefsView()->close());
+        QVERIFY(QTest::qWaitFor([&] { return prefs.isNull(); }));
+        QVERIFY(UserDefaults::standardUserDefaults().synchronize());
+        QCOMPARE(sandbox.readDefaults().value(QStringLiteral("prefsWindowPosition")).toList(),
+                 (QVariantList{position.x(), position.y()}));
+        delegate.showPrefs();
+        QCOMPARE(delegate.prefsController()->prefsView()->pos(), position);
+
+        // A place on no screen any more is not used.
+        QVERIFY(delegate.prefsController()->prefsView()->close());
+        QVERIFY(QTest::qWaitFor([&] { return !delegate.prefsController(); }));
+        UserDefaults::standardUserDefaults().setObject(QVariantList{-40000, -40000},
+                                                       QStringLiteral("prefsWindowPosition"));
+        delegate.showPrefs();
+        QVERIFY(delegate.prefsController()->prefsView()->pos().x() > -40000);
+    }
+
     void aSettingsFileThatCannotBeReadIsNeverOverwritten()
     {
         Sandbox sandbox;
         Session session(sandbox);
         const QString suite =
             SuiteBundle::make(sandbox.rootPath(QStringLiteral("Suite")), SuiteBundle::Daemon::Fake);
-        const QString file = QStringLiteral("Library/Preferences/com.orvando.Veltrane.plist");
+        const QString file = QStringLiteral(".config/veltrane/com.orvando.Veltrane.plist");
         const QByteArray corrupt =
             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>isRunning</key><true/>";
         QVERIFY(sandbox.writeFile(file, corrupt));

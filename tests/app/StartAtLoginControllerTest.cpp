@@ -268,6 +268,34 @@ private Q_SLOTS:
         QVERIFY(!jobs.first().onDemand);
     }
 
+    // An entry of the same name in a system folder is switched off for this user with "Hidden=true", as
+    // the freedesktop autostart rules have it, and switched on again by the user's own entry.
+    void aSystemEntryIsHiddenForTheUser()
+    {
+        Sandbox sandbox;
+        AutostartFolders folders(sandbox);
+        StartAtLoginController controller;
+        controller.setBundle(helperBundle(sandbox.rootPath(QStringLiteral("apps"))));
+        const QString name = helperId + QStringLiteral(".desktop");
+        QVERIFY(AutostartFolders::write(folders.system[1], name,
+                                        "[Desktop Entry]\nType=Application\nExec=true\n"));
+        QVERIFY(controller.startAtLogin());
+
+        controller.setStartAtLogin(false);
+        QVERIFY(!controller.enabled());
+        QVERIFY(!controller.startAtLogin());
+        QCOMPARE(DesktopEntry::read(folders.entry()).value(QStringLiteral("Hidden")), QStringLiteral("true"));
+        QVERIFY(QFile::exists(folders.system[1] + QLatin1Char('/') + name));
+
+        controller.setStartAtLogin(true);
+        QVERIFY(controller.startAtLogin());
+        QVERIFY(!DesktopEntry::read(folders.entry()).contains(QStringLiteral("Hidden")));
+        // Without a system entry, switching off removes the user's entry as before.
+        QVERIFY(QFile::remove(folders.system[1] + QLatin1Char('/') + name));
+        controller.setStartAtLogin(false);
+        QVERIFY(!QFile::exists(folders.entry()));
+    }
+
     void theBundleInitialiserLogsTheState()
     {
         Sandbox sandbox;

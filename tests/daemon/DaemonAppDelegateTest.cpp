@@ -366,8 +366,7 @@ private Q_SLOTS:
         Sandbox sandbox;
         const QString applications = sandbox.rootPath(QStringLiteral("Applications"));
         QVERIFY(QDir().mkpath(applications));
-        const QString domainFile =
-            sandbox.homePath(QStringLiteral("Library/Preferences/com.orvando.Veltrane.plist"));
+        const QString domainFile = Sandbox::defaultsFile();
         {
             DaemonAppDelegate delegate;
             delegate.applicationDidFinishLaunching();

@@ -30,12 +30,9 @@ QVariant property(const QString& service, const QString& path, const QString& in
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-QList<FakeStatusNotifierHost::Image> images(const QVariant& value)
+QList<FakeStatusNotifierHost::Image> readImages(const QDBusArgument& argument)
 {
     QList<FakeStatusNotifierHost::Image> result;
-    if (!value.canConvert<QDBusArgument>())
-        return result;
-    const QDBusArgument argument = value.value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         int width = 0;
@@ -48,6 +45,30 @@ QList<FakeStatusNotifierHost::Image> images(const QVariant& value)
     }
     argument.endArray();
     return result;
+}
+
+QList<FakeStatusNotifierHost::Image> images(const QVariant& value)
+{
+    if (!value.canConvert<QDBusArgument>())
+        return {};
+    return readImages(value.value<QDBusArgument>());
+}
+
+// The tooltip (icon name, images, title, text) as a panel shows it: the title, then the text.
+QString toolTip(const QVariant& value)
+{
+    if (!value.canConvert<QDBusArgument>())
+        return {};
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    QString iconName;
+    QString title;
+    QString text;
+    argument.beginStructure();
+    argument >> iconName;
+    (void)readImages(argument);
+    argument >> title >> text;
+    argument.endStructure();
+    return text.isEmpty() ? title : title + QLatin1Char('\n') + text;
 }
 
 // One node of a dbusmenu layout, (ia{sv}av); only the top level is kept.
@@ -135,6 +156,7 @@ FakeStatusNotifierHost::Item FakeStatusNotifierHost::item(const QString& registe
     result.status = properties.value(QStringLiteral("Status")).toString();
     result.menuPath = properties.value(QStringLiteral("Menu")).value<QDBusObjectPath>().path();
     result.icon = images(properties.value(QStringLiteral("IconPixmap")));
+    result.toolTip = toolTip(properties.value(QStringLiteral("ToolTip")));
     return result;
 }
 

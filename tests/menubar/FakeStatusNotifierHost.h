@@ -27,6 +27,7 @@ public:
         QString status;
         QString menuPath;
         QList<Image> icon;
+        QString toolTip;
     };
     struct Entry
     {

@@ -1,3 +1,4 @@
+#include "menubar/MenuBarAppDelegate.h"
 #include "FakeBundle.h"
 #include "FakeStatusNotifierHost.h"
 #include "Sandbox.h"
@@ -7,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <csignal>
@@ -21,12 +25,23 @@ namespace {
 
 const QString daemonId = QStringLiteral("com.orvando.VeltraneDaemon");
 const QString applicationId = QStringLiteral("com.orvando.Veltrane");
+const QString menuBarId = QStringLiteral("com.orvando.VeltraneMenuBar");
 const QString startTitle = QStringLiteral("Start Veltrane");
 const QString pauseTitle = QStringLiteral("Pause Veltrane");
 const QString prefs = QStringLiteral("Preferences…");
 const QString about = QStringLiteral("About Veltrane");
+QString toolTip(bool running)
+{
+    return running ? QStringLiteral("Veltrane: cleaning is on")
+                   : QStringLiteral("Veltrane: cleaning is paused");
+}
 // Long enough for a wrong second start, or a late stop, to have shown.
 constexpr int settleMs = 1500;
+
+QString helperBundle()
+{
+    return BuiltSuite::bundle() + QStringLiteral("/Contents/Library/LoginItems/VeltraneHelper.app");
+}
 
 QString menuBarBundle()
 {
@@ -364,22 +379,88 @@ private Q_SLOTS:
         QVERIFY(agent.isRunning());
     }
 
-    void startWithoutTheApplicationStoresNothing()
+    // Without a main application the agent stores the state itself: the setting, the daemon, the image
+    // and the tooltip agree at once, and again when the login helper starts the suite at the next login.
+    void startAndPauseWithoutTheApplication()
     {
         Sandbox sandbox;
-        Broadcasts broadcasts;
+        QVERIFY(sandbox.writeDefaults({{QStringLiteral("showInMenuBar"), true}}));
         FakeStatusNotifierWatcherProcess watcher(FakeStatusNotifierWatcherProcess::Host::Registered);
         QVERIFY(watcher.isReady());
-        Agent agent(sandbox);
-        QVERIFY(agent.waitForItem());
+        for (const bool enabled : {true, false}) {
+            // The helper at login: it starts the agent (and the daemon while cleaning is on).
+            // Its output goes where the test's goes: the programs it starts keep writing there after it ends.
+            QProcess helper;
+            helper.setProcessEnvironment(sandbox.environment());
+            helper.setProcessChannelMode(QProcess::ForwardedChannels);
+            helper.start(BuiltSuite::executable(helperBundle()), {});
+            QVERIFY(helper.waitForFinished(20000));
+            QCOMPARE(helper.exitCode(), 0);
+            qint64 agentPid = 0;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const auto agents = running(BuiltSuite::bundle(), menuBarId);
+                    agentPid = agents.isEmpty() ? 0 : agents.first().processIdentifier;
+                    return agentPid != 0;
+                },
+                5000));
+            const auto item = [agentPid] {
+                return FakeStatusNotifierHost::item(
+                    FakeStatusNotifierHost::registeredItemsOf(agentPid).value(0));
+            };
+            QVERIFY(QTest::qWaitFor([&] { return !item().status.isEmpty(); }, 10000));
+            const QString before = enabled ? startTitle : pauseTitle;
+            const QString after = enabled ? pauseTitle : startTitle;
+            QCOMPARE(FakeStatusNotifierHost::labels(item()).value(0), before);
+            QCOMPARE(item().toolTip, toolTip(!enabled));
+            const auto iconBefore = item().icon;
 
-        // Nobody stores the new state, so the agent's refresh sees cleaning still off.
-        QVERIFY(agent.click(startTitle));
-        QVERIFY(broadcasts.waitForToggle(1, true));
-        QTest::qWait(settleMs);
-        QCOMPARE(agent.runStateTitle(), startTitle);
-        QVERIFY(running(BuiltSuite::bundle(), daemonId).isEmpty());
-        QVERIFY(!sandbox.readDefaults().contains(QStringLiteral("isRunning")));
+            QVERIFY(FakeStatusNotifierHost::click(item(), before));
+            QVERIFY(QTest::qWaitFor([&] { return FakeStatusNotifierHost::labels(item()).value(0) == after; },
+                                    5000));
+            QVERIFY(item().icon != iconBefore);
+            QCOMPARE(item().toolTip, toolTip(enabled));
+            QCOMPARE(sandbox.readDefaults().value(QStringLiteral("isRunning")).toBool(), enabled);
+            QTest::qWait(settleMs);
+            QCOMPARE(running(BuiltSuite::bundle(), daemonId).size(), enabled ? 1 : 0);
+            QCOMPARE(FakeStatusNotifierHost::labels(item()).value(0), after);
+            // The session ends.
+            stopAll(BuiltSuite::bundle());
+        }
+    }
+
+    // The desktop's colours change (a dark panel theme): the item's image is drawn again in the new
+    // ones. The agent runs in this process, so its item is read from the icon it hands to Qt: a panel's
+    // question over the bus would wait on this very thread.
+    void imagesFollowTheDesktopColours()
+    {
+        Sandbox sandbox;
+        FakeStatusNotifierWatcherProcess watcher(FakeStatusNotifierWatcherProcess::Host::Registered);
+        QVERIFY(watcher.isReady());
+        const QPalette original = QGuiApplication::palette();
+        MenuBarAppDelegate agent(menuBarBundle());
+        agent.applicationDidFinishLaunching();
+        QVERIFY(
+            QTest::qWaitFor([&] { return agent.statusItem() && agent.statusItem()->isVisible(); }, 10000));
+        QCOMPARE(agent.statusItem()->toolTip(), toolTip(false));
+        const auto image = [&agent] { return agent.statusItem()->icon().pixmap(22).toImage(); };
+        const QImage light = image();
+        QVERIFY(!light.isNull());
+
+        QPalette dark(QColor(0x20, 0x20, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xf0, 0xf0, 0xf0));
+        QGuiApplication::setPalette(dark);
+        QVERIFY(QTest::qWaitFor([&] { return image() != light; }, 5000));
+        // The ink is the new text colour.
+        const QImage drawn = image();
+        bool lightInk = false;
+        for (int y = 0; y < drawn.height() && !lightInk; ++y) {
+            for (int x = 0; x < drawn.width() && !lightInk; ++x)
+                lightInk = qAlpha(drawn.pixel(x, y)) == 255 && qGray(drawn.pixel(x, y)) > 200;
+        }
+        QVERIFY(lightInk);
+        QGuiApplication::setPalette(original);
+        QVERIFY(QTest::qWaitFor([&] { return image() == light; }, 5000));
     }
 
     void preferencesAndAboutStartTheApplicationOnlyWhenItIsNotRunning()

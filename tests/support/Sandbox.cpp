@@ -22,6 +22,8 @@ Sandbox::Sandbox() : m_dir(QDir::tempPath() + QStringLiteral("/veltrane-test-XXX
     m_oldRoot = qgetenv("VELTRANE_ROOT");
     qputenv("HOME", m_home.toLocal8Bit());
     qputenv("VELTRANE_ROOT", m_root.toLocal8Bit());
+    m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
 }
 
 Sandbox::~Sandbox()
@@ -35,6 +37,10 @@ Sandbox::~Sandbox()
         qunsetenv("VELTRANE_ROOT");
     else
         qputenv("VELTRANE_ROOT", m_oldRoot);
+    if (m_oldConfigHome.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
 }
 
 QString Sandbox::homePath(const QString& relative) const
@@ -52,28 +58,39 @@ QProcessEnvironment Sandbox::environment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home);
     environment.insert(QStringLiteral("VELTRANE_ROOT"), m_root);
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
     return environment;
 }
 
-bool Sandbox::writeFile(const QString& relative, const QByteArray& contents) const
+namespace {
+
+bool writeWithFolders(const QString& path, const QByteArray& contents)
 {
-    const QString path = homePath(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
 }
 
+} // namespace
+
+bool Sandbox::writeFile(const QString& relative, const QByteArray& contents) const
+{
+    return writeWithFolders(homePath(relative), contents);
+}
+
+QString Sandbox::defaultsFile()
+{
+    return UserDefaults::pathForDomain(QStringLiteral("com.orvando.Veltrane"));
+}
+
 bool Sandbox::writeDefaults(const QVariantMap& values) const
 {
-    return writeFile(QStringLiteral("Library/Preferences/com.orvando.Veltrane.plist"),
-                     PropertyList::toXml(values));
+    return writeWithFolders(defaultsFile(), PropertyList::toXml(values));
 }
 
 QVariantMap Sandbox::readDefaults() const
 {
-    const auto result =
-        PropertyList::readFile(homePath(QStringLiteral("Library/Preferences/com.orvando.Veltrane.plist")));
-    return result.value.toMap();
+    return PropertyList::readFile(defaultsFile()).value.toMap();
 }
 
 namespace BuiltSuite {

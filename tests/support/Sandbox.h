@@ -7,7 +7,8 @@
 #include <QVariantMap>
 
 // A private home and system root for one test case: HOME and VELTRANE_ROOT point into a fresh
-// temporary folder, which is kept when the case fails so that it can be read afterwards.
+// temporary folder, which is kept when the case fails so that it can be read afterwards;
+// XDG_CONFIG_HOME is unset, so that the home's ".config" is used.
 class Sandbox
 {
 public:
@@ -29,6 +30,8 @@ public:
     // Writes `contents` to a file under the home, creating its folders.
     bool writeFile(const QString& relative, const QByteArray& contents) const;
 
+    // The shared preferences domain file for the current environment.
+    [[nodiscard]] static QString defaultsFile();
     // Writes the shared preferences domain file as another program of the suite would.
     bool writeDefaults(const QVariantMap& values) const;
     // The shared domain file as stored now; empty when missing or not a property list.
@@ -40,6 +43,7 @@ private:
     QString m_root;
     QByteArray m_oldHome;
     QByteArray m_oldRoot;
+    QByteArray m_oldConfigHome;
 };
 
 // Paths of the built suite.

@@ -1,4 +1,5 @@
-// Renders the preferences window (cleaning off and on, each popover open) and the About panel.
+// Renders the preferences window (cleaning off and on, each popover open, the startup options
+// message) and the About panel.
 //   veltrane-shots-prefs <folder>     (VELTRANE_BUNDLE: the built Veltrane.app)
 #include "ShotWriter.h"
 #include "app/AboutPanel.h"
@@ -63,6 +64,14 @@ int main(int argc, char* argv[])
     controller.popover()->close();
     controller.togglePrefsPopover(controller.prefsPopoverButton());
     writer.save(QStringLiteral("prefs-startup-popover"),
+                windowWithPopover(window, *controller.prefsPopover()));
+    controller.prefsPopover()->close();
+    // What the startup options could not do opens the popover with the reason.
+    controller.showStartupMessage(QStringLiteral(
+        "Veltrane cannot start when you log in: its entry could not be written to the folder "
+        "“/home/you/.config/autostart”.\nNo panel tray was found on this desktop, so the status icon cannot "
+        "be shown. It appears once the panel has one (on GNOME, with the AppIndicator extension)."));
+    writer.save(QStringLiteral("prefs-startup-message"),
                 windowWithPopover(window, *controller.prefsPopover()));
     controller.prefsPopover()->close();
 

@@ -30,6 +30,7 @@ QPalette darkPalette()
     palette.setColor(QPalette::Highlight, QColor(0x3d, 0x7a, 0xd6));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, QColor(0x6a, 0xa6, 0xf0));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8c, 0x8c, 0x8c));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
