@@ -3,6 +3,7 @@
 #include "common/Names.h"
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
+#include "worker/ChromeServiceWorkers.h"
 #include "worker/ChromeSiteData.h"
 #include "worker/FirefoxSiteStorage.h"
 #include "worker/SecureRemoval.h"
@@ -241,6 +242,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
                                           BrowserFolders::entry(browser, BrowserFolder::LocalStorage)),
                 browser, keep, removal, &removed);
             siteData += ChromeSiteData::clean(profile.folder, keep, removal);
+            siteData += ChromeServiceWorkers::clean(profile.folder, keep, removal);
         } else {
             removeMozillaStorage(
                 BrowserFolders::appending(profile.folder,

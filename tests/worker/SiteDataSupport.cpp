@@ -103,4 +103,26 @@ QString favouriteOnlyMismatch(const QByteArray& report)
     return {};
 }
 
+QString workersMismatch(const QByteArray& report)
+{
+    const QJsonObject seen = QJsonDocument::fromJson(report).object();
+    const QJsonArray favourite = seen.value(QStringLiteral("http://127.0.0.1:8601"))
+                                     .toObject()
+                                     .value(QStringLiteral("workers"))
+                                     .toArray();
+    if (favourite.size() != 1 || !favourite.first().toString().endsWith(
+                                     QStringLiteral("worker.js?id=worker-http%3A%2F%2F127.0.0.1%3A8601")))
+        return QStringLiteral("the favourite lost its worker: ") + QString::fromUtf8(report);
+    for (const QString& removed :
+         {QStringLiteral("http://127.0.0.2:8602"), QStringLiteral("http://127.0.0.3:8603"),
+          QStringLiteral("http://127.0.0.2:8602 in http://127.0.0.1:8601")}) {
+        const QJsonObject site = seen.value(removed).toObject();
+        if (!site.contains(QStringLiteral("workers")))
+            return removed + QStringLiteral(" was not read");
+        if (!site.value(QStringLiteral("workers")).toArray().isEmpty())
+            return removed + QStringLiteral(" still has a worker");
+    }
+    return {};
+}
+
 } // namespace SiteDataSupport

@@ -30,5 +30,7 @@ namespace SiteDataSupport {
 // pages: all of the favourite 127.0.0.1's local storage, IndexedDB and file system, none of the other sites'
 // (an iframe's partitioned storage included). Empty when so; otherwise the first difference.
 [[nodiscard]] QString favouriteOnlyMismatch(const QByteArray& report);
+// The same for service workers: the favourite's page still sees its own, no other page sees one.
+[[nodiscard]] QString workersMismatch(const QByteArray& report);
 
 } // namespace SiteDataSupport
