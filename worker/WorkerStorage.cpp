@@ -5,6 +5,7 @@
 #include "worker/BrowserFolders.h"
 #include "worker/ChromeServiceWorkers.h"
 #include "worker/ChromeSiteData.h"
+#include "worker/ChromeTransportSecurity.h"
 #include "worker/FirefoxSiteStorage.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
@@ -243,6 +244,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
                 browser, keep, removal, &removed);
             siteData += ChromeSiteData::clean(profile.folder, keep, removal);
             siteData += ChromeServiceWorkers::clean(profile.folder, keep, removal);
+            siteData += ChromeTransportSecurity::clean(profile.folder, keep, removal);
         } else {
             removeMozillaStorage(
                 BrowserFolders::appending(profile.folder,

@@ -1,0 +1,203 @@
+#include "worker/ChromeTransportSecurity.h"
+#include "Sandbox.h"
+#include "worker/JsonText.h"
+#include "worker/Sqlite.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const KeepList keepExample{{QStringLiteral("example.com")}, false};
+
+// One entry as the browser's serializer writes it (keys in order, no spaces).
+QByteArray entry(const QString& host)
+{
+    return "{\"expiry\":1797140147.5,\"host\":\"" + ChromeTransportSecurity::hostHash(host) +
+           "\",\"mode\":\"force-https\",\"sts_include_subdomains\":true,\"sts_observed\":1765604147.25}";
+}
+
+QByteArray stateOf(const QStringList& hosts)
+{
+    QByteArrayList entries;
+    for (const QString& host : hosts)
+        entries.append(entry(host));
+    return "{\"expect_ct\":[],\"sts\":[" + entries.join(',') + "],\"version\":2}";
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ChromeTransportSecurityTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hostsAreHashedInTheirWireForm()
+    {
+        // SHA-256 of "\x07example\x03com\x00", as the browser computes it.
+        QCOMPARE(ChromeTransportSecurity::hostHash(QStringLiteral("Example.COM.")),
+                 ChromeTransportSecurity::hostHash(QStringLiteral("example.com")));
+        QCOMPARE(ChromeTransportSecurity::hostHash(QStringLiteral("example.com")),
+                 QCryptographicHash::hash(QByteArray("\x07"
+                                                     "example\x03"
+                                                     "com\0",
+                                                     13),
+                                          QCryptographicHash::Sha256)
+                     .toBase64());
+        QVERIFY(ChromeTransportSecurity::hostHash(QStringLiteral("a..b")).isEmpty());
+        QVERIFY(ChromeTransportSecurity::hostHash(QString(64, QLatin1Char('a'))).isEmpty());
+    }
+
+    // Only the entries of hosts of kept sites that the profile names stay, byte for byte; the rest of
+    // the file is as the browser wrote it.
+    void onlyNamedHostsOfKeptSitesStay()
+    {
+        Sandbox sandbox;
+        const QString profile = sandbox.homePath(QStringLiteral("Default"));
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/Network")));
+        // The profile names accounts.example.com by a cookie, login.example.com by a saved login, and
+        // tracker.com's subdomains by cookies of its own.
+        Sqlite cookies;
+        QVERIFY(cookies.open(profile + QStringLiteral("/Network/Cookies")));
+        QVERIFY(cookies.executeNonQuery(QStringLiteral("CREATE TABLE cookies (host_key TEXT);")));
+        for (const char* host : {".accounts.example.com", "a1.tracker.com", "example.com"})
+            QVERIFY(cookies.executeNonQuery(QStringLiteral("INSERT INTO cookies VALUES (?);"),
+                                            {QString::fromLatin1(host)}));
+        cookies.close();
+        Sqlite logins;
+        QVERIFY(logins.open(profile + QStringLiteral("/Login Data")));
+        QVERIFY(logins.executeNonQuery(QStringLiteral("CREATE TABLE logins (origin_url TEXT);")));
+        QVERIFY(logins.executeNonQuery(
+            QStringLiteral("INSERT INTO logins VALUES ('https://login.example.com/signin');")));
+        logins.close();
+        QCOMPARE(
+            ChromeTransportSecurity::keptHosts(profile, keepExample),
+            (QSet<QString>{QStringLiteral("example.com"), QStringLiteral("www.example.com"),
+                           QStringLiteral("accounts.example.com"), QStringLiteral("login.example.com")}));
+
+        const QStringList kept{QStringLiteral("example.com"), QStringLiteral("accounts.example.com"),
+                               QStringLiteral("login.example.com")};
+        // A pattern of subdomains, as a supercookie writes it, and hosts the profile does not name.
+        const QStringList gone{QStringLiteral("a1.tracker.com"), QStringLiteral("b0.tracker.com"),
+                               QStringLiteral("unnamed.example.com"), QStringLiteral("other.org")};
+        const QString file = profile + QStringLiteral("/Network/TransportSecurity");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(stateOf({gone[0], kept[0], gone[1], kept[1], gone[2], kept[2], gone[3]}));
+        out.close();
+        QVERIFY(out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                   QFileDevice::WriteUser));
+        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(true)), 4);
+        QCOMPARE(readAll(file), stateOf(kept));
+        struct stat info;
+        QCOMPARE(stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+        QCOMPARE(QDir(profile + QStringLiteral("/Network")).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("Cookies"), QStringLiteral("TransportSecurity")}));
+        // Nothing more to remove: the file is not written again.
+        const QDateTime written = QFileInfo(file).lastModified();
+        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
+        QCOMPARE(QFileInfo(file).lastModified(), written);
+    }
+
+    // Older profiles keep the file beside the cookies; entries of other shapes and the other lists
+    // (Expect-CT) are judged the same way.
+    void olderLayoutAndOtherLists()
+    {
+        Sandbox sandbox;
+        const QString profile = sandbox.homePath(QStringLiteral("Default"));
+        const QByteArray before = "{\"expect_ct\":[{\"host\":\"" +
+                                  ChromeTransportSecurity::hostHash(QStringLiteral("b.org")) +
+                                  "\",\"nik\":[]}, {\"host\":\"" +
+                                  ChromeTransportSecurity::hostHash(QStringLiteral("example.com")) +
+                                  "\"}],\n \"sts\": [ 7, {\"mode\":\"default\"} ], \"version\": 2}";
+        QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity"), before));
+        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 1);
+        QCOMPARE(readAll(profile + QStringLiteral("/TransportSecurity")),
+                 "{\"expect_ct\":[{\"host\":\"" +
+                     ChromeTransportSecurity::hostHash(QStringLiteral("example.com")) +
+                     "\"}],\n \"sts\": [ 7, {\"mode\":\"default\"} ], \"version\": 2}");
+    }
+
+    // What does not read as the format is left whole: another version, broken JSON, a link, a FIFO,
+    // a file left by an edit that was cut short is removed.
+    void unreadableFilesStay()
+    {
+        Sandbox sandbox;
+        const QString profile = sandbox.homePath(QStringLiteral("Default"));
+        const QByteArray other = stateOf({QStringLiteral("other.org")});
+        for (const QByteArray& content : {QByteArray(other).replace("\"version\":2", "\"version\":3"),
+                                          other.chopped(1), QByteArray("[]"), QByteArray()}) {
+            QVERIFY(sandbox.writeFile(QStringLiteral("Default/Network/TransportSecurity"), content));
+            QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
+            QCOMPARE(readAll(profile + QStringLiteral("/Network/TransportSecurity")), content);
+        }
+        QVERIFY(QFile::remove(profile + QStringLiteral("/Network/TransportSecurity")));
+        QVERIFY(sandbox.writeFile(QStringLiteral("elsewhere"), other));
+        QVERIFY(QFile::link(sandbox.homePath(QStringLiteral("elsewhere")),
+                            profile + QStringLiteral("/Network/TransportSecurity")));
+        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
+        QCOMPARE(readAll(sandbox.homePath(QStringLiteral("elsewhere"))), other);
+        QVERIFY(QFile::remove(profile + QStringLiteral("/Network/TransportSecurity")));
+        QCOMPARE(mkfifo(QFile::encodeName(profile + QStringLiteral("/Network/TransportSecurity")).constData(),
+                        0600),
+                 0);
+        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
+        QCOMPARE(ChromeTransportSecurity::clean(profile, KeepList{{}, true}, SecureRemoval(false)), 0);
+
+        // A replaced file that an edit with secure deletion left under its former name goes on the
+        // next pass, and so does a staging file.
+        QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity"), other));
+        QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity.veltrane-old"), other));
+        QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity.veltrane-new"), "partial"));
+        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(true)), 1);
+        QCOMPARE(QDir(profile).entryList(QDir::Files), QStringList{QStringLiteral("TransportSecurity")});
+        // One cut short between naming the former file and the rename: both names are the same file.
+        QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity"), other));
+        QCOMPARE(
+            ::link(
+                QFile::encodeName(profile + QStringLiteral("/TransportSecurity")).constData(),
+                QFile::encodeName(profile + QStringLiteral("/TransportSecurity.veltrane-old")).constData()),
+            0);
+        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(true)), 1);
+        QCOMPARE(readAll(profile + QStringLiteral("/TransportSecurity")), stateOf({}));
+        QVERIFY(!QFileInfo::exists(profile + QStringLiteral("/TransportSecurity.veltrane-old")));
+    }
+
+    void jsonSpans()
+    {
+        const QByteArray text = " {\"a\" : [1, \"x]\", {\"b\":[]}] , \"c\\\"\":{\"d\":null}} ";
+        const auto root = JsonText::valueAt(text, 0);
+        QVERIFY(root);
+        QCOMPARE(root->begin, 1);
+        QCOMPARE(root->end, text.size() - 1);
+        const auto members = JsonText::members(text, *root);
+        QVERIFY(members);
+        QCOMPARE(members->size(), 2);
+        QCOMPARE(members->at(1).key, QStringLiteral("c\""));
+        const auto items = JsonText::elements(text, members->at(0).value);
+        QVERIFY(items);
+        QCOMPARE(items->size(), 3);
+        QCOMPARE(JsonText::rebuilt(text, members->at(0).value, {items->at(0), items->at(2)}),
+                 QByteArray("[1,{\"b\":[]}]"));
+        for (const char* bad : {"[1,", "{\"a\" 1}", "\"open", "[1 2]", "{\"a\":}", ""})
+            QVERIFY2(!JsonText::valueAt(QByteArray(bad), 0), bad);
+        QVERIFY(!JsonText::valueAt(QByteArray(300, '[') + QByteArray(300, ']'), 0));
+    }
+};
+
+QTEST_GUILESS_MAIN(ChromeTransportSecurityTest)
+#include "ChromeTransportSecurityTest.moc"
