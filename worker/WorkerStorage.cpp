@@ -6,6 +6,7 @@
 #include "worker/ChromeServiceWorkers.h"
 #include "worker/ChromeSiteData.h"
 #include "worker/ChromeTransportSecurity.h"
+#include "worker/FirefoxServiceWorkers.h"
 #include "worker/FirefoxSiteStorage.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
@@ -251,6 +252,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
                                           BrowserFolders::entry(browser, BrowserFolder::MozillaStorage)),
                 keep, removal, &removed);
             siteData += FirefoxSiteStorage::clean(profile.folder, keep, removal);
+            siteData += FirefoxServiceWorkers::clean(profile.folder, keep, removal);
         }
     }
     return removed.size() + siteData;
