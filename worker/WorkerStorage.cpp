@@ -7,6 +7,7 @@
 #include "worker/ChromeSiteData.h"
 #include "worker/ChromeTransportSecurity.h"
 #include "worker/FirefoxServiceWorkers.h"
+#include "worker/FirefoxSessionStore.h"
 #include "worker/FirefoxSiteStorage.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
@@ -253,6 +254,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
                 keep, removal, &removed);
             siteData += FirefoxSiteStorage::clean(profile.folder, keep, removal);
             siteData += FirefoxServiceWorkers::clean(profile.folder, keep, removal);
+            siteData += FirefoxSessionStore::clean(profile.folder, keep, removal);
         }
     }
     return removed.size() + siteData;
