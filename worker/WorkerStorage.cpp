@@ -8,6 +8,7 @@
 #include "worker/ChromeTransportSecurity.h"
 #include "worker/FirefoxServiceWorkers.h"
 #include "worker/FirefoxSessionStore.h"
+#include "worker/FirefoxSiteSecurity.h"
 #include "worker/FirefoxSiteStorage.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
@@ -255,6 +256,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
             siteData += FirefoxSiteStorage::clean(profile.folder, keep, removal);
             siteData += FirefoxServiceWorkers::clean(profile.folder, keep, removal);
             siteData += FirefoxSessionStore::clean(profile.folder, keep, removal);
+            siteData += FirefoxSiteSecurity::clean(profile.folder, keep, removal);
         }
     }
     return removed.size() + siteData;
