@@ -5,7 +5,9 @@
 #include "worker/BrowserFolders.h"
 #include "worker/ChromeServiceWorkers.h"
 #include "worker/ChromeSiteData.h"
+#include "worker/ChromeSiteTables.h"
 #include "worker/ChromeTransportSecurity.h"
+#include "worker/FirefoxMediaKeys.h"
 #include "worker/FirefoxServiceWorkers.h"
 #include "worker/FirefoxSessionStore.h"
 #include "worker/FirefoxSiteSecurity.h"
@@ -248,6 +250,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
             siteData += ChromeSiteData::clean(profile.folder, keep, removal);
             siteData += ChromeServiceWorkers::clean(profile.folder, keep, removal);
             siteData += ChromeTransportSecurity::clean(profile.folder, keep, removal);
+            siteData += ChromeSiteTables::clean(profile.folder, keep, removal);
         } else {
             removeMozillaStorage(
                 BrowserFolders::appending(profile.folder,
@@ -257,6 +260,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
             siteData += FirefoxServiceWorkers::clean(profile.folder, keep, removal);
             siteData += FirefoxSessionStore::clean(profile.folder, keep, removal);
             siteData += FirefoxSiteSecurity::clean(profile.folder, keep, removal);
+            siteData += FirefoxMediaKeys::clean(profile.folder, keep, removal);
         }
     }
     return removed.size() + siteData;
