@@ -23,7 +23,7 @@ packages=(build-essential cmake ninja-build pkg-config git
     dbus dbus-x11 gnome-keyring libsecret-tools
     xvfb xauth strace clang libclang-rt-14-dev)
 # The tests drive the real browsers, so the test command installs them too.
-[ "$mode" = test ] && packages+=(chromium firefox-esr libnss3-tools)
+[ "$mode" = test ] && packages+=(chromium firefox-esr libnss3-tools openssl)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

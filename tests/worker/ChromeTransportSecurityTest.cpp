@@ -1,5 +1,6 @@
 #include "worker/ChromeTransportSecurity.h"
 #include "Sandbox.h"
+#include "SiteDataSupport.h"
 #include "worker/JsonText.h"
 #include "worker/Sqlite.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -175,6 +177,54 @@ private Q_SLOTS:
         QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(true)), 1);
         QCOMPARE(readAll(profile + QStringLiteral("/TransportSecurity")), stateOf({}));
         QVERIFY(!QFileInfo::exists(profile + QStringLiteral("/TransportSecurity.veltrane-old")));
+    }
+
+    // Optional, with the real browser over HTTPS on loopback (tools/sitedata/hsts.py): the entries of the
+    // trackers go, the favourite's stay byte for byte, and Chromium, started again, reads them back (it
+    // still has www.example.com, which it did not visit again) and has none of the others.
+    void realBrowserForgetsOtherSites()
+    {
+        QString skip;
+        if (!SiteDataSupport::browserAvailable(QStringLiteral("chromium"), &skip))
+            QSKIP(qPrintable(skip));
+        for (const char* program : {"openssl", "certutil"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                QSKIP(program);
+        }
+        Sandbox sandbox;
+        const QString home = sandbox.homePath(QStringLiteral("browser"));
+        const QString profile = sandbox.homePath(QStringLiteral("chromium"));
+        QVERIFY(
+            SiteDataSupport::runTool(QStringLiteral("hsts.py"), {QStringLiteral("visit"), home, profile}));
+        QString file = profile + QStringLiteral("/Default/Network/TransportSecurity");
+        if (!QFileInfo::exists(file))
+            file = profile + QStringLiteral("/Default/TransportSecurity");
+        const QByteArray before = readAll(file);
+        const QStringList kept{QStringLiteral("login.example.com"), QStringLiteral("www.example.com")};
+        const QStringList gone{QStringLiteral("a1.tracker.org"), QStringLiteral("b0.tracker.org")};
+        for (const QString& host : kept + gone)
+            QVERIFY2(before.contains(ChromeTransportSecurity::hostHash(host)), qPrintable(host));
+
+        QCOMPARE(ChromeTransportSecurity::clean(profile + QStringLiteral("/Default"), keepExample,
+                                                SecureRemoval(true)),
+                 2);
+        const QByteArray after = readAll(file);
+        for (const QString& host : gone)
+            QVERIFY2(!after.contains(ChromeTransportSecurity::hostHash(host)), qPrintable(host));
+        for (const QString& host : kept) {
+            const QByteArray hash = ChromeTransportSecurity::hostHash(host);
+            const qsizetype from = before.lastIndexOf('{', before.indexOf(hash));
+            const QByteArray entry = before.mid(from, before.indexOf('}', from) + 1 - from);
+            QVERIFY2(after.contains(entry), qPrintable(host));
+        }
+
+        QVERIFY(
+            SiteDataSupport::runTool(QStringLiteral("hsts.py"), {QStringLiteral("return"), home, profile}));
+        const QByteArray again = readAll(file);
+        for (const QString& host : kept)
+            QVERIFY2(again.contains(ChromeTransportSecurity::hostHash(host)), qPrintable(host));
+        for (const QString& host : gone)
+            QVERIFY2(!again.contains(ChromeTransportSecurity::hostHash(host)), qPrintable(host));
     }
 
     void jsonSpans()

@@ -71,10 +71,15 @@ bool browserAvailable(const QString& browser, QString* skip)
 
 std::optional<QByteArray> browse(const QString& mode, const QString& browser, const QString& profile)
 {
+    return runTool(QStringLiteral("browse.py"), {mode, browser, profile});
+}
+
+std::optional<QByteArray> runTool(const QString& script, const QStringList& arguments)
+{
     QProcess python;
-    python.start(
-        QStringLiteral("python3"),
-        {BuiltSuite::sourceDir() + QStringLiteral("/tools/sitedata/browse.py"), mode, browser, profile});
+    python.start(QStringLiteral("python3"),
+                 QStringList{BuiltSuite::sourceDir() + QStringLiteral("/tools/sitedata/") + script} +
+                     arguments);
     if (!python.waitForFinished(180000) || python.exitStatus() != QProcess::NormalExit ||
         python.exitCode() != 0)
         return std::nullopt;

@@ -25,6 +25,8 @@ namespace SiteDataSupport {
 [[nodiscard]] bool browserAvailable(const QString& browser, QString* skip);
 [[nodiscard]] std::optional<QByteArray> browse(const QString& mode, const QString& browser,
                                                const QString& profile);
+// Any script of tools/sitedata with its arguments; its output, or nullopt when it failed.
+[[nodiscard]] std::optional<QByteArray> runTool(const QString& script, const QStringList& arguments);
 
 // What a browser's pages saw after a pass (browse() in "read" mode), checked against the shipped
 // pages: all of the favourite 127.0.0.1's local storage, IndexedDB and file system, none of the other sites'

@@ -192,7 +192,8 @@ def start_url(mode):
     return urls[0] + "/page.html?mode=" + mode + "&chain=" + ",".join(urls[1:])
 
 
-def run_chromium(mode, profile):
+def run_chromium(url, profile, arguments=(), environment=None):
+    """Chromium on `url` until a page asks for /done, then its own clean quit."""
     program = shutil.which("chromium") or shutil.which("chromium-browser")
     # The DevTools pipe: commands go in on fd 3, answers come out on fd 4.
     to_browser_r, to_browser_w = os.pipe()
@@ -207,9 +208,9 @@ def run_chromium(mode, profile):
         [program, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
          "--password-store=basic", "--remote-debugging-pipe", "--user-data-dir=" + profile,
-         start_url(mode)],
+         *arguments, url],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=setup,
-        pass_fds=(child_in, child_out))
+        pass_fds=(child_in, child_out), env=environment)
     os.close(to_browser_r)
     os.close(from_browser_w)
     finished = State.done.wait(60)
@@ -288,7 +289,10 @@ def main():
         return 2
     mode, browser, profile = sys.argv[1:]
     servers = serve()
-    finished = (run_chromium if browser == "chromium" else run_firefox)(mode, os.path.abspath(profile))
+    if browser == "chromium":
+        finished = run_chromium(start_url(mode), os.path.abspath(profile))
+    else:
+        finished = run_firefox(mode, os.path.abspath(profile))
     for server in servers:
         server.shutdown()
     if mode == "read":
