@@ -2,7 +2,9 @@
 
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
+#include "worker/ChromeSiteData.h"
 #include "worker/JsonText.h"
+#include "worker/SiteOrigin.h"
 #include "worker/Sqlite.h"
 #include "worker/StoreFileEdit.h"
 #include "worker/WorkerExtras.h"
@@ -46,15 +48,22 @@ qint64 ChromeTransportSecurity::clean(const QString& profileFolder, const KeepLi
 {
     if (keep.keepsEverySite)
         return 0;
-    QSet<QByteArray> kept;
-    for (const QString& host : keptHosts(profileFolder, keep))
-        kept.insert(hostHash(host));
+    // The kept hosts are read from the profile's databases only where there is a file to judge.
+    std::optional<QSet<QByteArray>> kept;
     qint64 removed = 0;
     for (const char* file : {"Network/TransportSecurity", "TransportSecurity"}) {
-        removed += StoreFileEdit::run(BrowserFolders::appending(profileFolder, QString::fromLatin1(file)),
-                                      fileLimit, removal, [&kept](const QByteArray& content, qint64* count) {
-                                          return withoutOthers(content, kept, count);
-                                      });
+        const QString path = BrowserFolders::appending(profileFolder, QString::fromLatin1(file));
+        if (DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File)
+            continue;
+        if (!kept) {
+            kept.emplace();
+            for (const QString& host : keptHosts(profileFolder, keep))
+                kept->insert(hostHash(host));
+        }
+        removed +=
+            StoreFileEdit::run(path, fileLimit, removal, [&kept](const QByteArray& content, qint64* count) {
+                return withoutOthers(content, *kept, count);
+            });
     }
     return removed;
 }
@@ -74,6 +83,20 @@ QSet<QString> ChromeTransportSecurity::keptHosts(const QString& profileFolder, c
             if (isKept(host, keep))
                 hosts.insert(host.toLower());
         }
+    }
+    // Hosts of kept origins' stores, as the IndexedDB folders name them
+    // ("https_a.example.com_0.indexeddb.leveldb").
+    for (const DirectoryEntry& entry :
+         DirectoryListing::list(BrowserFolders::appending(profileFolder, QStringLiteral("IndexedDB")))
+             .value_or(QList<DirectoryEntry>())) {
+        const QString name = entry.displayName();
+        const qsizetype suffix = name.indexOf(QLatin1String(".indexeddb."));
+        if (entry.type != DirectoryEntry::Type::Directory || suffix <= 0)
+            continue;
+        const auto origin = ChromeSiteData::originOfIdentifier(QStringView(name).left(suffix));
+        const auto host = origin ? SiteOrigin::webHost(*origin) : std::nullopt;
+        if (host && isKept(*host, keep))
+            hosts.insert(host->toLower());
     }
     for (const char* file : {"Login Data", "Login Data For Account"}) {
         for (const QString& origin :

@@ -13,7 +13,8 @@
 // ("Network/TransportSecurity", or "TransportSecurity" in older profiles): JSON whose entries name
 // their host only by the base64 of its SHA-256 hash. Since a hash cannot be judged by its site, an
 // entry stays only when it is the hash of a host of a kept site that the profile itself names (the
-// hosts of its cookies, the origins of its saved logins) or of a kept site itself (with "www.").
+// hosts of its cookies, the origins of its saved logins, the origins of its IndexedDB stores) or of a kept
+// site itself (with "www.").
 class ChromeTransportSecurity
 {
 public:

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace SiteDataSupport;
+
 namespace {
 
 const KeepList keepExample{{QStringLiteral("example.com")}, false};
@@ -32,12 +34,6 @@ QByteArray stateOf(const QStringList& hosts)
     for (const QString& host : hosts)
         entries.append(entry(host));
     return "{\"expect_ct\":[],\"sts\":[" + entries.join(',') + "],\"version\":2}";
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -85,10 +81,14 @@ private Q_SLOTS:
         QVERIFY(logins.executeNonQuery(
             QStringLiteral("INSERT INTO logins VALUES ('https://login.example.com/signin');")));
         logins.close();
-        QCOMPARE(
-            ChromeTransportSecurity::keptHosts(profile, keepExample),
-            (QSet<QString>{QStringLiteral("example.com"), QStringLiteral("www.example.com"),
-                           QStringLiteral("accounts.example.com"), QStringLiteral("login.example.com")}));
+        for (const char* store :
+             {"https_idb.example.com_0.indexeddb.leveldb", "https_x.tracker.com_0.indexeddb.leveldb",
+              "idb.example.com.indexeddb.blob"})
+            QVERIFY(QDir().mkpath(profile + QStringLiteral("/IndexedDB/") + QLatin1String(store)));
+        QCOMPARE(ChromeTransportSecurity::keptHosts(profile, keepExample),
+                 (QSet<QString>{QStringLiteral("example.com"), QStringLiteral("www.example.com"),
+                                QStringLiteral("accounts.example.com"), QStringLiteral("login.example.com"),
+                                QStringLiteral("idb.example.com")}));
 
         const QStringList kept{QStringLiteral("example.com"), QStringLiteral("accounts.example.com"),
                                QStringLiteral("login.example.com")};
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                    QFileDevice::WriteUser));
         QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(true)), 4);
-        QCOMPARE(readAll(file), stateOf(kept));
+        QCOMPARE(fileBytes(file), stateOf(kept));
         struct stat info;
         QCOMPARE(stat(QFile::encodeName(file).constData(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
@@ -128,7 +128,7 @@ private Q_SLOTS:
                                   "\"}],\n \"sts\": [ 7, {\"mode\":\"default\"} ], \"version\": 2}";
         QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity"), before));
         QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 1);
-        QCOMPARE(readAll(profile + QStringLiteral("/TransportSecurity")),
+        QCOMPARE(fileBytes(profile + QStringLiteral("/TransportSecurity")),
                  "{\"expect_ct\":[{\"host\":\"" +
                      ChromeTransportSecurity::hostHash(QStringLiteral("example.com")) +
                      "\"}],\n \"sts\": [ 7, {\"mode\":\"default\"} ], \"version\": 2}");
@@ -145,14 +145,14 @@ private Q_SLOTS:
                                           other.chopped(1), QByteArray("[]"), QByteArray()}) {
             QVERIFY(sandbox.writeFile(QStringLiteral("Default/Network/TransportSecurity"), content));
             QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
-            QCOMPARE(readAll(profile + QStringLiteral("/Network/TransportSecurity")), content);
+            QCOMPARE(fileBytes(profile + QStringLiteral("/Network/TransportSecurity")), content);
         }
         QVERIFY(QFile::remove(profile + QStringLiteral("/Network/TransportSecurity")));
         QVERIFY(sandbox.writeFile(QStringLiteral("elsewhere"), other));
         QVERIFY(QFile::link(sandbox.homePath(QStringLiteral("elsewhere")),
                             profile + QStringLiteral("/Network/TransportSecurity")));
         QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
-        QCOMPARE(readAll(sandbox.homePath(QStringLiteral("elsewhere"))), other);
+        QCOMPARE(fileBytes(sandbox.homePath(QStringLiteral("elsewhere"))), other);
         QVERIFY(QFile::remove(profile + QStringLiteral("/Network/TransportSecurity")));
         QCOMPARE(mkfifo(QFile::encodeName(profile + QStringLiteral("/Network/TransportSecurity")).constData(),
                         0600),
@@ -175,7 +175,7 @@ private Q_SLOTS:
                 QFile::encodeName(profile + QStringLiteral("/TransportSecurity.veltrane-old")).constData()),
             0);
         QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(true)), 1);
-        QCOMPARE(readAll(profile + QStringLiteral("/TransportSecurity")), stateOf({}));
+        QCOMPARE(fileBytes(profile + QStringLiteral("/TransportSecurity")), stateOf({}));
         QVERIFY(!QFileInfo::exists(profile + QStringLiteral("/TransportSecurity.veltrane-old")));
     }
 
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QString file = profile + QStringLiteral("/Default/Network/TransportSecurity");
         if (!QFileInfo::exists(file))
             file = profile + QStringLiteral("/Default/TransportSecurity");
-        const QByteArray before = readAll(file);
+        const QByteArray before = fileBytes(file);
         const QStringList kept{QStringLiteral("login.example.com"), QStringLiteral("www.example.com")};
         const QStringList gone{QStringLiteral("a1.tracker.org"), QStringLiteral("b0.tracker.org")};
         for (const QString& host : kept + gone)
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(ChromeTransportSecurity::clean(profile + QStringLiteral("/Default"), keepExample,
                                                 SecureRemoval(true)),
                  2);
-        const QByteArray after = readAll(file);
+        const QByteArray after = fileBytes(file);
         for (const QString& host : gone)
             QVERIFY2(!after.contains(ChromeTransportSecurity::hostHash(host)), qPrintable(host));
         for (const QString& host : kept) {
@@ -220,7 +220,7 @@ private Q_SLOTS:
 
         QVERIFY(
             SiteDataSupport::runTool(QStringLiteral("hsts.py"), {QStringLiteral("return"), home, profile}));
-        const QByteArray again = readAll(file);
+        const QByteArray again = fileBytes(file);
         for (const QString& host : kept)
             QVERIFY2(again.contains(ChromeTransportSecurity::hostHash(host)), qPrintable(host));
         for (const QString& host : gone)

@@ -1,19 +1,16 @@
 #include "worker/FirefoxMediaKeys.h"
 #include "LockHolder.h"
 #include "Sandbox.h"
+#include "SiteDataSupport.h"
 
 #include <QFile>
 #include <QTest>
 
+using namespace SiteDataSupport;
+
 namespace {
 
 const KeepList keepExample{{QStringLiteral("example.com")}, false};
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -38,10 +35,10 @@ private Q_SLOTS:
             const LockHolder lock(profile + QStringLiteral("/.parentlock"));
             QVERIFY(lock.isLocked());
             QCOMPARE(FirefoxMediaKeys::clean(profile, keepExample, SecureRemoval(false)), 0);
-            QCOMPARE(readAll(profile + QStringLiteral("/enumerate_devices.txt")), text);
+            QCOMPARE(fileBytes(profile + QStringLiteral("/enumerate_devices.txt")), text);
         }
         QCOMPARE(FirefoxMediaKeys::clean(profile, keepExample, SecureRemoval(true)), 2);
-        QCOMPARE(readAll(profile + QStringLiteral("/enumerate_devices.txt")), kept);
+        QCOMPARE(fileBytes(profile + QStringLiteral("/enumerate_devices.txt")), kept);
         QCOMPARE(FirefoxMediaKeys::clean(profile, keepExample, SecureRemoval(false)), 0);
         qint64 removed = 0;
         QVERIFY(!FirefoxMediaKeys::withoutOthers("2\n" + text.mid(2), keepExample, &removed));

@@ -13,12 +13,6 @@ namespace {
 
 const KeepList keepFavourite{{QStringLiteral("127.0.0.1")}, false};
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The registrations' blocks of the file, each with its "#" line.
 QByteArrayList blocksOf(const QByteArray& content)
 {
@@ -49,7 +43,7 @@ private Q_SLOTS:
         const QString profile = sandbox.homePath(QStringLiteral("profile"));
         QVERIFY(unpack(QStringLiteral("firefox.tar.gz"), profile));
         const QString file = profile + QStringLiteral("/serviceworker.txt");
-        const QByteArray before = readAll(file);
+        const QByteArray before = fileBytes(file);
         const QByteArrayList blocks = blocksOf(before);
         QCOMPARE(blocks.size(), 4);
         QByteArray favourite;
@@ -59,9 +53,9 @@ private Q_SLOTS:
         }
         QVERIFY(favourite.contains("worker.js?id=worker-http%3A%2F%2F127.0.0.1%3A8601"));
         QCOMPARE(FirefoxServiceWorkers::clean(profile, keepFavourite, SecureRemoval(true)), 3);
-        QCOMPARE(readAll(file), before.left(before.indexOf('\n') + 1) + favourite);
+        QCOMPARE(fileBytes(file), before.left(before.indexOf('\n') + 1) + favourite);
         QCOMPARE(FirefoxServiceWorkers::clean(profile, keepFavourite, SecureRemoval(false)), 0);
-        QCOMPARE(readAll(file), before.left(before.indexOf('\n') + 1) + favourite);
+        QCOMPARE(fileBytes(file), before.left(before.indexOf('\n') + 1) + favourite);
     }
 
     // A file of another version, with a block that does not end or whose scope does not read, or of a
@@ -91,11 +85,11 @@ private Q_SLOTS:
             const LockHolder lock(profile + QStringLiteral("/.parentlock"));
             QVERIFY(lock.isLocked());
             QCOMPARE(FirefoxServiceWorkers::clean(profile, keepFavourite, SecureRemoval(false)), 0);
-            QCOMPARE(readAll(profile + QStringLiteral("/serviceworker.txt")), "12\n" + block);
+            QCOMPARE(fileBytes(profile + QStringLiteral("/serviceworker.txt")), "12\n" + block);
         }
         QCOMPARE(FirefoxServiceWorkers::clean(profile, KeepList{{}, true}, SecureRemoval(false)), 0);
         QCOMPARE(FirefoxServiceWorkers::clean(profile, keepFavourite, SecureRemoval(false)), 1);
-        QCOMPARE(readAll(profile + QStringLiteral("/serviceworker.txt")), QByteArray("12\n"));
+        QCOMPARE(fileBytes(profile + QStringLiteral("/serviceworker.txt")), QByteArray("12\n"));
     }
 
     // Optional, with the real browser: after the pass Firefox starts with the favourite's worker and

@@ -17,15 +17,9 @@ namespace {
 
 const KeepList keepFavourite{{QStringLiteral("127.0.0.1")}, false};
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QJsonObject sessionOf(const QString& path)
 {
-    const auto json = MozLz4::decompressed(readAll(path), 1 << 28);
+    const auto json = MozLz4::decompressed(fileBytes(path), 1 << 28);
     return json ? QJsonDocument::fromJson(*json).object() : QJsonObject();
 }
 
@@ -84,7 +78,7 @@ private Q_SLOTS:
         const QString profile = sandbox.homePath(QStringLiteral("profile"));
         QVERIFY(unpack(QStringLiteral("firefox.tar.gz"), profile));
         const QString session = profile + QStringLiteral("/sessionstore.jsonlz4");
-        const QByteArray file = readAll(session);
+        const QByteArray file = fileBytes(session);
         QVERIFY(QDir().mkpath(profile + QStringLiteral("/sessionstore-backups")));
         for (const char* backup : {"recovery.jsonlz4", "previous.jsonlz4", "recovery.baklz4"})
             QVERIFY(QFile::copy(session,
@@ -121,10 +115,10 @@ private Q_SLOTS:
                      before.value(QStringLiteral("windows")).toArray().size());
         }
         // What stays is the browser's own text: the edited file is the original less the removed spans.
-        const QByteArray edited = *MozLz4::decompressed(readAll(session), 1 << 28);
+        const QByteArray edited = *MozLz4::decompressed(fileBytes(session), 1 << 28);
         QVERIFY(edited.size() < json.size());
         QCOMPARE(edited.left(json.indexOf("\"storage\":")), json.left(json.indexOf("\"storage\":")));
-        QCOMPARE(readAll(profile + QStringLiteral("/sessionstore-backups/upgrade.jsonlz4-1")),
+        QCOMPARE(fileBytes(profile + QStringLiteral("/sessionstore-backups/upgrade.jsonlz4-1")),
                  QByteArray("not mozLz4"));
         QCOMPARE(FirefoxSessionStore::clean(profile, keepFavourite, SecureRemoval(false)), 0);
     }
@@ -161,12 +155,12 @@ private Q_SLOTS:
         const QString profile = sandbox.homePath(QStringLiteral("profile"));
         QVERIFY(unpack(QStringLiteral("firefox.tar.gz"), profile));
         const QString session = profile + QStringLiteral("/sessionstore.jsonlz4");
-        const QByteArray file = readAll(session);
+        const QByteArray file = fileBytes(session);
         {
             const LockHolder lock(profile + QStringLiteral("/.parentlock"));
             QVERIFY(lock.isLocked());
             QCOMPARE(FirefoxSessionStore::clean(profile, keepFavourite, SecureRemoval(false)), 0);
-            QCOMPARE(readAll(session), file);
+            QCOMPARE(fileBytes(session), file);
         }
         // Damaged content: a block cut short, JSON that does not parse.
         QVERIFY(sandbox.writeFile(QStringLiteral("profile/sessionstore.jsonlz4"), file.chopped(3)));
@@ -174,7 +168,7 @@ private Q_SLOTS:
         const QByteArray broken = *MozLz4::compressed("{\"cookies\":[{\"host\":\"other.org\"}]");
         QVERIFY(sandbox.writeFile(QStringLiteral("profile/sessionstore.jsonlz4"), broken));
         QCOMPARE(FirefoxSessionStore::clean(profile, keepFavourite, SecureRemoval(false)), 0);
-        QCOMPARE(readAll(session), broken);
+        QCOMPARE(fileBytes(session), broken);
     }
 };
 

@@ -1,10 +1,13 @@
 #include "worker/FirefoxSiteSecurity.h"
 #include "LockHolder.h"
 #include "Sandbox.h"
+#include "SiteDataSupport.h"
 
 #include <QFile>
 #include <QTest>
 #include <QtEndian>
+
+using namespace SiteDataSupport;
 
 namespace {
 
@@ -25,12 +28,6 @@ QByteArray slot(const QByteArray& key, const QByteArray& value = "1797140147000,
         checksum ^= qFromBigEndian<quint16>(bytes.constData() + at);
     qToBigEndian(checksum, bytes.data());
     return bytes;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -66,9 +63,9 @@ private Q_SLOTS:
                                   "example.com:HSTS\t2\t20435\t1797140147000,1,1\n"
                                   "tracker.com:HSTS\t2\t20435\t1797140147000,1,1\nnot a line\n"));
         QCOMPARE(FirefoxSiteSecurity::clean(profile, keepExample, SecureRemoval(true)), 3 + 1);
-        QCOMPARE(readAll(profile + QStringLiteral("/SiteSecurityServiceState.bin")),
+        QCOMPARE(fileBytes(profile + QStringLiteral("/SiteSecurityServiceState.bin")),
                  QList<QByteArray>({written[0], empty, empty, empty, written[4], empty}).join());
-        QCOMPARE(readAll(profile + QStringLiteral("/SiteSecurityServiceState.txt")),
+        QCOMPARE(fileBytes(profile + QStringLiteral("/SiteSecurityServiceState.txt")),
                  QByteArray("example.com:HSTS\t2\t20435\t1797140147000,1,1\nnot a line\n"));
         QCOMPARE(FirefoxSiteSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
     }
@@ -81,7 +78,7 @@ private Q_SLOTS:
         const QByteArray cut = slot("tracker.com:HSTS").chopped(1);
         QVERIFY(sandbox.writeFile(QStringLiteral("profile/SiteSecurityServiceState.bin"), cut));
         QCOMPARE(FirefoxSiteSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
-        QCOMPARE(readAll(profile + QStringLiteral("/SiteSecurityServiceState.bin")), cut);
+        QCOMPARE(fileBytes(profile + QStringLiteral("/SiteSecurityServiceState.bin")), cut);
         QVERIFY(sandbox.writeFile(QStringLiteral("profile/SiteSecurityServiceState.bin"),
                                   slot("tracker.com:HSTS")));
         {

@@ -44,6 +44,12 @@ std::optional<QMap<QByteArray, QByteArray>> readLevelDb(const QString& folder)
     return entries;
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray folderBytes(const QString& folder)
 {
     QByteArray bytes;

@@ -17,6 +17,8 @@ namespace SiteDataSupport {
 // Every key and value of a LevelDB database; nullopt when it does not open cleanly.
 [[nodiscard]] std::optional<QMap<QByteArray, QByteArray>> readLevelDb(const QString& folder);
 
+// The bytes of one file; empty when it cannot be read.
+[[nodiscard]] QByteArray fileBytes(const QString& path);
 // The concatenated bytes of every file in a folder (not below it).
 [[nodiscard]] QByteArray folderBytes(const QString& folder);
 
