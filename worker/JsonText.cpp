@@ -106,7 +106,10 @@ std::optional<QList<Member>> members(QByteArrayView text, Span container)
         const qsizetype keyEnd = stringEnd(text, i);
         if (text.at(i) != '"' || keyEnd < 0)
             return std::nullopt;
-        const auto key = parsed(text, Span{i, keyEnd});
+        // Most keys hold no escape and are read as they stand; the others go through the parser.
+        const QByteArrayView inner = text.sliced(i + 1, keyEnd - i - 2);
+        const auto key = inner.contains('\\') ? parsed(text, Span{i, keyEnd})
+                                              : std::optional<QJsonValue>(QString::fromUtf8(inner));
         const qsizetype colon = skipSpace(text, keyEnd);
         if (!key || colon >= container.end || text.at(colon) != ':')
             return std::nullopt;
