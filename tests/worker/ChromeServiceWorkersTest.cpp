@@ -2,10 +2,15 @@
 #include "LockHolder.h"
 #include "Sandbox.h"
 #include "SiteDataSupport.h"
+#include "TestKeyring.h"
+#include "platform/FileLock.h"
 #include "worker/WorkerAppDelegate.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <leveldb/db.h>
@@ -236,6 +241,74 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(scripts + QLatin1Char('/') + kept.first()));
         QCOMPARE(ChromeServiceWorkers::clean(profile, keepFavourite, SecureRemoval(false)), 0);
         QCOMPARE(namesIn(scripts).size(), 4);
+    }
+
+    // The built worker killed at spread-out moments once it holds the database (the edit, the compaction
+    // and the removal of the scripts included): the database opens with the favourite's entries as they
+    // were and nothing but original entries, the favourite's script stays, and the next pass reaches what
+    // an uninterrupted pass leaves.
+    void killedPassIsFinishedByTheNext()
+    {
+        Sandbox sandbox;
+        TestKeyring keyring(sandbox);
+        QVERIFY(keyring.isRunning());
+        QVERIFY(keyring.storeInternetPassword(QStringLiteral("127.0.0.1"), QStringLiteral("form"),
+                                              QStringLiteral("alice")));
+        const QString base = sandbox.homePath(QStringLiteral("Library/Application Support/Chromium"));
+        const QString fixture = sandbox.homePath(QStringLiteral("fixture"));
+        QVERIFY(unpack(QStringLiteral("chromium.tar.gz"), fixture));
+        const QString folder = base + QStringLiteral("/Default/") + database;
+        const QString scripts = base + QStringLiteral("/Default/") + scriptCache;
+        const auto original = readLevelDb(fixture + QStringLiteral("/Default/") + database);
+        QVERIFY(original);
+        const auto freshCopy = [&] {
+            QDir(base).removeRecursively();
+            return QDir().mkpath(QFileInfo(base).path()) &&
+                   QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), fixture, base}) == 0 &&
+                   sandbox.writeFile(QStringLiteral("Library/Application Support/Chromium/Local State"),
+                                     "{\"profile\":{\"info_cache\":{\"Default\":{\"name\":\"Person 1\"}}}}");
+        };
+        // Runs a pass; once the worker holds the database's LOCK, waits `killAfterMs` and kills it.
+        const auto runWorker = [&](qint64 killAfterMs) -> qint64 {
+            QProcess worker;
+            worker.setProcessEnvironment(sandbox.environment());
+            worker.start(BuiltSuite::executable(BuiltSuite::workerBundle()), {QStringLiteral("Chromium")});
+            if (!worker.waitForStarted())
+                return -1;
+            while (!FileLock::isHeldByAnotherProcess(folder + QStringLiteral("/LOCK")) &&
+                   !worker.waitForFinished(1)) {
+            }
+            QElapsedTimer timer;
+            timer.start();
+            if (killAfterMs >= 0 && !worker.waitForFinished(int(killAfterMs)))
+                worker.kill();
+            if (worker.state() != QProcess::NotRunning && !worker.waitForFinished(120000))
+                return -1;
+            return timer.elapsed();
+        };
+        QVERIFY(freshCopy());
+        const qint64 duration = std::max<qint64>(runWorker(-1), 20);
+        const auto finished = readLevelDb(folder);
+        QVERIFY(finished);
+        QVERIFY(!anyKeyNames(*finished, "127.0.0.3"));
+        const QStringList finishedScripts = namesIn(scripts);
+        QCOMPARE(finishedScripts.size(), 2);
+        for (int step = 0; step < 8; ++step) {
+            const QString what =
+                QStringLiteral("killed after %1 of %2 ms").arg(duration * step / 8).arg(duration);
+            QVERIFY(freshCopy());
+            QVERIFY(runWorker(duration * step / 8) >= 0);
+            const auto after = readLevelDb(folder);
+            QVERIFY2(after, qPrintable(what));
+            for (auto it = after->cbegin(); it != after->cend(); ++it)
+                QVERIFY2(original->value(it.key()) == it.value(), qPrintable(what));
+            for (auto it = finished->cbegin(); it != finished->cend(); ++it)
+                QVERIFY2(after->value(it.key()) == it.value(), qPrintable(what));
+            QVERIFY2(namesIn(scripts).contains(finishedScripts.first()), qPrintable(what));
+            QVERIFY(runWorker(-1) >= 0);
+            QVERIFY2(readLevelDb(folder) == finished, qPrintable(what));
+            QVERIFY2(namesIn(scripts) == finishedScripts, qPrintable(what));
+        }
     }
 
     // Optional, with the real browser: after the pass Chromium starts cleanly, still has the favourite's
