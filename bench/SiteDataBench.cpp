@@ -1,9 +1,11 @@
 // Times the local-storage step on a LevelDB database laid out as Chromium writes it (2,000 origins,
 // 200,000 keys, 1,950 origins to remove) beside a plain `cp -r` of the same folder, each on fresh
 // copies, and reports the step's peak memory (the step runs in a process of its own, started again
-// from this program, so that its high-water mark is its own). "SiteDataBench N" makes the database N
-// times as large, with the same 50 origins kept.
+// from this program, so that its high-water mark is its own). Then the same for the service-worker step
+// on a "Service Worker/Database" of 2,000 registrations (a script each, 1,950 to remove).
+// "SiteDataBench N" makes the databases N times as large, with the same 50 origins kept.
 #include "worker/ChromeLocalStorage.h"
+#include "worker/ChromeServiceWorkers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,6 +77,64 @@ bool build(const QString& folder)
     return true;
 }
 
+// A profile folder whose "Service Worker/Database" holds one registration per origin, as Chromium writes
+// them (registration, its resource, its origin entries, user data), and whose script cache holds each
+// registration's script.
+bool buildServiceWorkers(const QString& profile)
+{
+    const QString folder = profile + QStringLiteral("/Service Worker/Database");
+    const QString scripts = profile + QStringLiteral("/Service Worker/ScriptCache");
+    if (!QDir().mkpath(folder) || !QDir().mkpath(scripts))
+        return false;
+    leveldb::Options options;
+    options.create_if_missing = true;
+    options.write_buffer_size = 512 * 1024;
+    leveldb::DB* opened = nullptr;
+    if (!leveldb::DB::Open(options, QFile::encodeName(folder).toStdString(), &opened).ok())
+        return false;
+    std::unique_ptr<leveldb::DB> db(opened);
+    leveldb::WriteBatch batch;
+    batch.Put("INITDATA_DB_VERSION", "2");
+    for (int origin = 0; origin < originCount; ++origin) {
+        const std::string id = std::to_string(origin);
+        const std::string storageKey = "https://www." + siteName(origin).toStdString() + "/";
+        const std::string script = storageKey + "worker.js";
+        // ServiceWorkerRegistrationData: registration_id (1), scope_url (2), script_url (3), version_id (4).
+        std::string value;
+        const auto varint = [&value](quint64 number) {
+            for (; number >= 0x80; number >>= 7)
+                value.push_back(static_cast<char>((number & 0x7f) | 0x80));
+            value.push_back(static_cast<char>(number));
+        };
+        value.push_back('\x08');
+        varint(quint64(origin));
+        value.push_back('\x12');
+        varint(storageKey.size());
+        value += storageKey;
+        value.push_back('\x1a');
+        varint(script.size());
+        value += script;
+        value.push_back('\x20');
+        varint(quint64(origin));
+        batch.Put("REG:" + storageKey + std::string(1, '\0') + id, value);
+        batch.Put("REGID_TO_ORIGIN:" + id, storageKey);
+        batch.Put("INITDATA_UNIQUE_ORIGIN:" + storageKey, "");
+        batch.Put("RES:" + id + std::string(1, '\0') + id, std::string(200, 'r'));
+        batch.Put("REG_USER_DATA:" + id + std::string(1, '\0') + "push", std::string(100, 'u'));
+        batch.Put("REG_HAS_USER_DATA:push" + std::string(1, '\0') + id, "");
+        if (batch.ApproximateSize() > 1 << 20) {
+            if (!db->Write(leveldb::WriteOptions(), &batch).ok())
+                return false;
+            batch.Clear();
+        }
+        QFile file(scripts + QLatin1Char('/') +
+                   QString::fromLatin1(ChromeServiceWorkers::scriptEntryStem(origin) + "_0"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(2048, 's')) != 2048)
+            return false;
+    }
+    return db->Write(leveldb::WriteOptions(), &batch).ok();
+}
+
 bool copyFolder(const QString& from, const QString& to)
 {
     return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), from, to}) == 0;
@@ -143,6 +203,12 @@ int main(int argc, char* argv[])
         std::printf("%lld\n", static_cast<long long>(removed));
         return 0;
     }
+    if (argc == 3 && qstrcmp(argv[1], "--worker-step") == 0) {
+        const qint64 removed =
+            ChromeServiceWorkers::clean(QString::fromLocal8Bit(argv[2]), keepList(), SecureRemoval(false));
+        std::printf("%lld\n", static_cast<long long>(removed));
+        return 0;
+    }
     if (argc == 3 && qstrcmp(argv[1], "--baseline") == 0) {
         std::printf("0\n");
         return 0;
@@ -192,5 +258,27 @@ int main(int argc, char* argv[])
     std::printf("  with secure deletion       %7.3f s\n", secure.seconds);
     std::printf("peak memory: step %.1f MiB, secure step %.1f MiB, the same program doing nothing %.1f MiB\n",
                 median(peaks), secure.peakMiB, baseline.peakMiB);
+
+    const QString workers = dir.filePath(QStringLiteral("workers"));
+    if (!buildServiceWorkers(workers))
+        return 1;
+    copies.clear();
+    steps.clear();
+    peaks.clear();
+    for (int round = 0; round < repeats; ++round) {
+        const QString workerCopy = dir.filePath(QStringLiteral("workers%1").arg(round));
+        timer.restart();
+        if (!copyFolder(workers, workerCopy))
+            return 1;
+        copies.append(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        const Run run = runChild("--worker-step", workerCopy);
+        steps.append(run.seconds);
+        peaks.append(run.peakMiB);
+        removed = run.removed;
+        QDir(workerCopy).removeRecursively();
+    }
+    std::printf("service workers: %d registrations; cp -r median %.3f s, step median %.3f s, origins removed "
+                "%lld, peak memory %.1f MiB\n",
+                originCount, median(copies), median(steps), static_cast<long long>(removed), median(peaks));
     return 0;
 }

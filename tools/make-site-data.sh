@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Writes the site data that the worker's tests clean: Debian's chromium and firefox-esr, headless, visit
 # pages on http://127.0.0.1:8601 (with a partitioned iframe of 127.0.0.2), http://127.0.0.2:8602 and
-# http://127.0.0.3:8603 that store localStorage, sessionStorage, IndexedDB, Cache Storage and origin-private
-# file system entries, and quit cleanly.
+# http://127.0.0.3:8603 that store localStorage, sessionStorage, IndexedDB, Cache Storage, origin-private
+# file system entries, a session cookie and a service worker, and quit cleanly.
 # The site stores of the resulting profiles are packed into tests/data/sitedata/:
 #   chromium.tar.gz   Default/{Local Storage,Session Storage,IndexedDB,Service Worker/CacheStorage,File System,
-#                     WebStorage}
-#   firefox.tar.gz    storage/default/, storage/ls-archive.sqlite, storage.sqlite
+#                     WebStorage,Service Worker/Database,Service Worker/ScriptCache}
+#   firefox.tar.gz    storage/default/, storage/ls-archive.sqlite, storage.sqlite, serviceworker.txt,
+#                     sessionstore.jsonlz4
 # Run it again only to refresh the set from newer browsers; the tests use the files as shipped.
 set -euo pipefail
 
@@ -34,6 +35,7 @@ pack() { # archive folder items...
 mkdir -p "$out"
 pack "$out/chromium.tar.gz" "$scratch/chromium" \
     "Default/Local Storage" "Default/Session Storage" Default/IndexedDB "Default/Service Worker/CacheStorage" \
-    "Default/File System" Default/WebStorage
-pack "$out/firefox.tar.gz" "$scratch/firefox" storage/default storage/ls-archive.sqlite storage.sqlite
+    "Default/File System" Default/WebStorage "Default/Service Worker/Database" "Default/Service Worker/ScriptCache"
+pack "$out/firefox.tar.gz" "$scratch/firefox" storage/default storage/ls-archive.sqlite storage.sqlite \
+    serviceworker.txt sessionstore.jsonlz4
 ls -l "$out"

@@ -7,6 +7,7 @@
 #include "worker/ChromeFileSystem.h"
 #include "worker/ChromeLocalStorage.h"
 #include "worker/ChromeSessionStorage.h"
+#include "worker/ProtoWire.h"
 #include "worker/SiteOrigin.h"
 #include "worker/Sqlite.h"
 
@@ -19,21 +20,6 @@ namespace {
 constexpr QLatin1StringView leveldbSuffix(".indexeddb.leveldb");
 constexpr QLatin1StringView blobSuffix(".indexeddb.blob");
 constexpr qint64 cacheIndexLimit = 1 << 20;
-
-// Protocol-buffer wire format, as far as reading one string field of a message needs.
-bool readVarint(const QByteArray& bytes, qsizetype* at, quint64* value)
-{
-    *value = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-        if (*at >= bytes.size())
-            return false;
-        const auto byte = static_cast<quint8>(bytes.at((*at)++));
-        *value |= quint64(byte & 0x7f) << shift;
-        if (!(byte & 0x80))
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -183,41 +169,18 @@ std::optional<QString> ChromeSiteData::originOfCacheIndex(const QByteArray& inde
     // CacheStorageIndex: field 2 is the origin, field 3 the storage key (newer indexes).
     constexpr quint64 originField = 2;
     constexpr quint64 storageKeyField = 3;
+    const auto fields = ProtoWire::fields(index);
+    if (!fields)
+        return std::nullopt;
     std::optional<QString> origin;
     std::optional<QString> storageKey;
-    qsizetype at = 0;
-    while (at < index.size()) {
-        quint64 tag = 0;
-        quint64 value = 0;
-        if (!readVarint(index, &at, &tag))
-            return std::nullopt;
-        switch (tag & 7) {
-        case 0:
-            if (!readVarint(index, &at, &value))
-                return std::nullopt;
-            break;
-        case 1:
-            at += 8;
-            break;
-        case 5:
-            at += 4;
-            break;
-        case 2: {
-            if (!readVarint(index, &at, &value) || value > quint64(index.size() - at))
-                return std::nullopt;
-            const QByteArray field = index.mid(at, qsizetype(value));
-            if (tag >> 3 == originField)
-                origin = QString::fromUtf8(field);
-            else if (tag >> 3 == storageKeyField)
-                storageKey = QString::fromUtf8(field);
-            at += qsizetype(value);
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
+    for (const ProtoWire::Field& field : *fields) {
+        if (field.wireType != 2)
+            continue;
+        if (field.number == originField)
+            origin = QString::fromUtf8(field.bytes);
+        else if (field.number == storageKeyField)
+            storageKey = QString::fromUtf8(field.bytes);
     }
-    if (at != index.size())
-        return std::nullopt;
     return origin ? origin : storageKey;
 }

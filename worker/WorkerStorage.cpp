@@ -3,7 +3,14 @@
 #include "common/Names.h"
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
+#include "worker/ChromeServiceWorkers.h"
 #include "worker/ChromeSiteData.h"
+#include "worker/ChromeSiteTables.h"
+#include "worker/ChromeTransportSecurity.h"
+#include "worker/FirefoxMediaKeys.h"
+#include "worker/FirefoxServiceWorkers.h"
+#include "worker/FirefoxSessionStore.h"
+#include "worker/FirefoxSiteSecurity.h"
 #include "worker/FirefoxSiteStorage.h"
 #include "worker/ProfileLease.h"
 #include "worker/SecureRemoval.h"
@@ -246,12 +253,19 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
                                           BrowserFolders::entry(browser, BrowserFolder::LocalStorage)),
                 browser, keep, removal, &removed);
             siteData += ChromeSiteData::clean(profile.folder, keep, removal);
+            siteData += ChromeServiceWorkers::clean(profile.folder, keep, removal);
+            siteData += ChromeTransportSecurity::clean(profile.folder, keep, removal);
+            siteData += ChromeSiteTables::clean(profile.folder, keep, removal);
         } else {
             removeMozillaStorage(
                 BrowserFolders::appending(profile.folder,
                                           BrowserFolders::entry(browser, BrowserFolder::MozillaStorage)),
                 keep, removal, &removed);
             siteData += FirefoxSiteStorage::clean(profile.folder, keep, removal);
+            siteData += FirefoxServiceWorkers::clean(profile.folder, keep, removal);
+            siteData += FirefoxSessionStore::clean(profile.folder, keep, removal);
+            siteData += FirefoxSiteSecurity::clean(profile.folder, keep, removal);
+            siteData += FirefoxMediaKeys::clean(profile.folder, keep, removal);
         }
     }
     return removed.size() + siteData;

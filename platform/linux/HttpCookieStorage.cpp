@@ -1,5 +1,7 @@
 #include "platform/HttpCookieStorage.h"
 
+#include "platform/FileReplacement.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -201,15 +203,10 @@ struct JarPlace
         if (folderFd >= 0)
             close(folderFd);
     }
-
-    // The name under which a new jar becomes visible just before it replaces the old one. Only a
-    // complete file ever carries it; a pass killed before the rename leaves it for the next one
-    // to remove.
-    [[nodiscard]] QByteArray stagingName() const { return name + ".veltrane-new"; }
 };
 
 // A link would have the rewrite land on a file elsewhere; a FIFO or device would never end.
-std::optional<Jar> readJar(const JarPlace& place, mode_t* mode = nullptr)
+std::optional<Jar> readJar(const JarPlace& place)
 {
     if (place.folderFd < 0 || place.name.isEmpty())
         return std::nullopt;
@@ -224,47 +221,7 @@ std::optional<Jar> readJar(const JarPlace& place, mode_t* mode = nullptr)
         close(fd);
         return std::nullopt;
     }
-    if (mode)
-        *mode = info.st_mode & 07777;
     return parseJar(file.readAll());
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t count = write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
-}
-
-// Gives the jar's bytes the staging name, complete and synced. The file is written without a name
-// (O_TMPFILE) and linked in only once it is whole; where the file system cannot do that, it is
-// written under the staging name itself.
-bool stage(const JarPlace& place, const QByteArray& bytes, mode_t mode)
-{
-    const QByteArray staging = place.stagingName();
-    int fd = openat(place.folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    const bool named = fd < 0;
-    if (named)
-        fd = openat(place.folderFd, staging.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC,
-                    mode);
-    if (fd < 0)
-        return false;
-    bool done = fchmod(fd, mode) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
-    if (done && !named) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        done =
-            linkat(AT_FDCWD, self.constData(), place.folderFd, staging.constData(), AT_SYMLINK_FOLLOW) == 0;
-    }
-    close(fd);
-    if (!done && named)
-        unlinkat(place.folderFd, staging.constData(), 0);
-    return done;
 }
 
 } // namespace
@@ -287,9 +244,8 @@ bool HttpCookieStorage::deleteCookies(const QList<HttpCookie>& cookies) const
     if (place.folderFd < 0 || place.name.isEmpty())
         return false;
     // What a killed rewrite left: the jar it replaces is still in place and is read again below.
-    (void)unlinkat(place.folderFd, place.stagingName().constData(), 0);
-    mode_t mode = 0600;
-    auto jar = readJar(place, &mode);
+    FileReplacement::discardStaging(place.folderFd, place.name);
+    auto jar = readJar(place);
     if (!jar)
         return false;
     // Each cookie handed in takes away one stored record equal to it, no more.
@@ -309,14 +265,6 @@ bool HttpCookieStorage::deleteCookies(const QList<HttpCookie>& cookies) const
     }
     if (!changed)
         return true;
-    if (!stage(place, jarBytes(*jar), mode))
-        return false;
-    if (renameat(place.folderFd, place.stagingName().constData(), place.folderFd, place.name.constData()) !=
-        0) {
-        (void)unlinkat(place.folderFd, place.stagingName().constData(), 0);
-        return false;
-    }
-    // The rename itself lasts only once the folder is synced.
-    (void)fsync(place.folderFd);
-    return true;
+    return FileReplacement::replaceAt(place.folderFd, place.name, jarBytes(*jar),
+                                      FileReplacement::Former::Discard) == FileResult::Done;
 }

@@ -166,9 +166,9 @@ private Q_SLOTS:
         QVERIFY(favouriteFiles.contains("fs-value-http://127.0.0.1:8601"));
 
         WorkerAppDelegate worker({});
-        // Two origins, each with local storage, session storage, IndexedDB, Cache Storage and a file
-        // system, and the bucket of 127.0.0.2 partitioned under the favourite.
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Chromium"), keepFavourite), 11);
+        // Two origins, each with local storage, session storage, IndexedDB, Cache Storage, a file
+        // system and service workers, and the bucket of 127.0.0.2 partitioned under the favourite.
+        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Chromium"), keepFavourite), 13);
         QCOMPARE(readLevelDb(session), sessionKept);
         const auto fileSystemsAfter = readLevelDb(fileSystem + QStringLiteral("/Origins"));
         QVERIFY(fileSystemsAfter);

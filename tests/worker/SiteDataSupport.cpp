@@ -44,6 +44,12 @@ std::optional<QMap<QByteArray, QByteArray>> readLevelDb(const QString& folder)
     return entries;
 }
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray folderBytes(const QString& folder)
 {
     QByteArray bytes;
@@ -71,10 +77,15 @@ bool browserAvailable(const QString& browser, QString* skip)
 
 std::optional<QByteArray> browse(const QString& mode, const QString& browser, const QString& profile)
 {
+    return runTool(QStringLiteral("browse.py"), {mode, browser, profile});
+}
+
+std::optional<QByteArray> runTool(const QString& script, const QStringList& arguments)
+{
     QProcess python;
-    python.start(
-        QStringLiteral("python3"),
-        {BuiltSuite::sourceDir() + QStringLiteral("/tools/sitedata/browse.py"), mode, browser, profile});
+    python.start(QStringLiteral("python3"),
+                 QStringList{BuiltSuite::sourceDir() + QStringLiteral("/tools/sitedata/") + script} +
+                     arguments);
     if (!python.waitForFinished(180000) || python.exitStatus() != QProcess::NormalExit ||
         python.exitCode() != 0)
         return std::nullopt;
@@ -99,6 +110,28 @@ QString favouriteOnlyMismatch(const QByteArray& report)
             !site.value(QStringLiteral("idb")).toArray().isEmpty() ||
             !site.value(QStringLiteral("fs")).toArray().isEmpty())
             return removed + QStringLiteral(" still has data");
+    }
+    return {};
+}
+
+QString workersMismatch(const QByteArray& report)
+{
+    const QJsonObject seen = QJsonDocument::fromJson(report).object();
+    const QJsonArray favourite = seen.value(QStringLiteral("http://127.0.0.1:8601"))
+                                     .toObject()
+                                     .value(QStringLiteral("workers"))
+                                     .toArray();
+    if (favourite.size() != 1 || !favourite.first().toString().endsWith(
+                                     QStringLiteral("worker.js?id=worker-http%3A%2F%2F127.0.0.1%3A8601")))
+        return QStringLiteral("the favourite lost its worker: ") + QString::fromUtf8(report);
+    for (const QString& removed :
+         {QStringLiteral("http://127.0.0.2:8602"), QStringLiteral("http://127.0.0.3:8603"),
+          QStringLiteral("http://127.0.0.2:8602 in http://127.0.0.1:8601")}) {
+        const QJsonObject site = seen.value(removed).toObject();
+        if (!site.contains(QStringLiteral("workers")))
+            return removed + QStringLiteral(" was not read");
+        if (!site.value(QStringLiteral("workers")).toArray().isEmpty())
+            return removed + QStringLiteral(" still has a worker");
     }
     return {};
 }

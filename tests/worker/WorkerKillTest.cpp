@@ -6,6 +6,7 @@
 #include "Sandbox.h"
 #include "TestKeyring.h"
 #include "platform/HttpCookieStorage.h"
+#include "worker/ChromeTransportSecurity.h"
 #include "worker/Sqlite.h"
 
 #include <QCryptographicHash>
@@ -40,6 +41,18 @@ const QList<Cookie> cookies{{QStringLiteral(".example.com"), QStringLiteral("ses
                             {QStringLiteral("other.test"), QStringLiteral("x"), 13300000000000004}};
 const QStringList origins{QStringLiteral("http_example.com_0"), QStringLiteral("http_gone.test_0"),
                           QStringLiteral("https_www.other.test_0"), QStringLiteral("chrome-extension_abc_0")};
+
+// HSTS entries of the favourite and of a site not kept, as Chromium writes them.
+QByteArray transportSecurity()
+{
+    QByteArray entries;
+    for (const char* host : {"example.com", "gone.test"})
+        entries +=
+            QByteArray(entries.isEmpty() ? "" : ",") + "{\"expiry\":1797241148.6,\"host\":\"" +
+            ChromeTransportSecurity::hostHash(QString::fromLatin1(host)) +
+            "\",\"mode\":\"force-https\",\"sts_include_subdomains\":true,\"sts_observed\":1797141148.6}";
+    return "{\"sts\":[" + entries + "],\"version\":2}";
+}
 
 bool write(const QString& path, const QByteArray& bytes)
 {
@@ -77,7 +90,8 @@ bool writeHome(const QString& run, bool withKeptSilverlightStore)
             written && CookieStores::writeChrome(folder + "Cookies", cookies) &&
             CookieStores::writeChannelIds(folder + "Origin Bound Certs",
                                           {QStringLiteral("example.com"), QStringLiteral("gone.test")}) &&
-            CookieStores::writeDatabase(folder + "databases/Databases.db", rows);
+            CookieStores::writeDatabase(folder + "databases/Databases.db", rows) &&
+            write(folder + "Network/TransportSecurity", transportSecurity());
         for (const QString& origin :
              {QStringLiteral("http_example.com_0"), QStringLiteral("http_gone.test_0")}) {
             written = written && write(folder + "Local Storage/" + origin + ".localstorage", "ls") &&
@@ -234,6 +248,11 @@ class WorkerKillTest : public QObject
             QVERIFY2(QFile::exists(folder + "databases/http_example.com_0/1"), qPrintable(what));
             QVERIFY2(QFile::exists(folder + "Local Storage/http_example.com_0.localstorage"),
                      qPrintable(what));
+            QFile hsts(folder + "Network/TransportSecurity");
+            QVERIFY2(
+                hsts.open(QIODevice::ReadOnly) &&
+                    hsts.readAll().contains(ChromeTransportSecurity::hostHash(QStringLiteral("example.com"))),
+                qPrintable(what));
         }
         if (browser == QLatin1String("Safari")) {
             bool kept = false;
@@ -333,6 +352,9 @@ private Q_SLOTS:
         // The pass did remove something of each kind, so the kills below land in real work.
         if (keptSilverlightStore) {
             QVERIFY(!expected.contains(chrome + "Default/databases/http_gone.test_0"));
+            QVERIFY(expected.value(chrome + "Default/Network/TransportSecurity") !=
+                    QString::fromLatin1(
+                        QCryptographicHash::hash(transportSecurity(), QCryptographicHash::Sha1).toHex()));
             QVERIFY(expected.contains(chrome + "Default/databases/http_example.com_0/1"));
             QVERIFY(expected.contains(silverlight + "s/s3/id.dat"));
         } else {

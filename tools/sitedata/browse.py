@@ -2,10 +2,12 @@
 """Drives a real Chromium or Firefox, headless, over pages served on loopback hosts.
 
   browse.py write chromium|firefox PROFILE   every page stores localStorage, sessionStorage, IndexedDB, Cache
-                                             Storage and origin-private file system entries, then the
-                                             browser quits cleanly
+                                             Storage, origin-private file system entries, a session
+                                             cookie and a service worker, then the browser quits
+                                             cleanly
   browse.py read  chromium|firefox PROFILE   every page reports what it still sees; prints one JSON object:
-                                             origin -> {"local": {...}, "idb": [...], "fs": [...]}
+                                             origin -> {"local": {...}, "idb": [...], "fs": [...],
+                                             "workers": [script URL...]}
 
 PROFILE is Chromium's user-data folder or Firefox's profile folder. The origins are
 http://127.0.0.1:8601 (with an iframe of 127.0.0.2 inside it), http://127.0.0.2:8602 and
@@ -56,6 +58,29 @@ function openDb() {
     request.onerror = () => reject(request.error);
   });
 }
+// A service worker whose script URL carries the page's identifier; a partitioned frame may be refused one.
+async function registerWorker(where) {
+  if (!navigator.serviceWorker) return;
+  try {
+    const registration =
+        await navigator.serviceWorker.register('/worker.js?id=worker-' + encodeURIComponent(where));
+    const worker = registration.installing || registration.waiting || registration.active;
+    if (worker.state !== 'activated')
+      await new Promise((resolve) => {
+        worker.addEventListener('statechange', () => { if (worker.state === 'activated') resolve(); });
+        setTimeout(resolve, 5000);
+      });
+  } catch (e) {}
+}
+async function workers() {
+  if (!navigator.serviceWorker) return [];
+  try {
+    const registrations = await navigator.serviceWorker.getRegistrations();
+    return registrations.map((r) => (r.active || r.waiting || r.installing || {}).scriptURL || '');
+  } catch (e) {
+    return [];
+  }
+}
 async function write() {
   const where = params.get('frame') ? origin + ' in ' + params.get('frame') : origin;
   for (let i = 0; i < 3; ++i) localStorage.setItem('key' + i, 'local-value-' + where + '-' + i);
@@ -78,6 +103,8 @@ async function write() {
   const writable = await file.createWritable();
   await writable.write('fs-value-' + where);
   await writable.close();
+  document.cookie = 'session-cookie=session-cookie-' + encodeURIComponent(where) + '; path=/';
+  await registerWorker(where);
   await report({origin: where, written: true});
 }
 async function read() {
@@ -100,7 +127,7 @@ async function read() {
   const files = [];
   for await (const handle of (await navigator.storage.getDirectory()).values())
     if (handle.kind === 'file') files.push(await (await handle.getFile()).text());
-  await report({origin: where, local: local, idb: values, fs: files});
+  await report({origin: where, local: local, idb: values, fs: files, workers: await workers()});
 }
 (mode === 'write' ? write() : read()).catch((e) => report({origin: origin, error: String(e)})).finally(next);
 </script>
@@ -110,6 +137,10 @@ if (!params.get('frame') && origin.endsWith(':8601'))
   document.getElementById('frame').src =
     'http://127.0.0.2:8602/page.html?mode=' + mode + '&frame=' + encodeURIComponent(origin);
 </script>
+"""
+
+WORKER = """self.addEventListener('install', () => self.skipWaiting());
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
 """
 
 
@@ -134,6 +165,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.urlparse(self.path).path
         if path == "/page.html":
             self.send(PAGE.encode(), "text/html; charset=utf-8")
+        elif path == "/worker.js":
+            self.send(WORKER.encode(), "text/javascript")
         elif path == "/done":
             self.send(b"ok", "text/plain")
             State.done.set()
@@ -159,7 +192,8 @@ def start_url(mode):
     return urls[0] + "/page.html?mode=" + mode + "&chain=" + ",".join(urls[1:])
 
 
-def run_chromium(mode, profile):
+def run_chromium(url, profile, arguments=(), environment=None):
+    """Chromium on `url` until a page asks for /done, then its own clean quit."""
     program = shutil.which("chromium") or shutil.which("chromium-browser")
     # The DevTools pipe: commands go in on fd 3, answers come out on fd 4.
     to_browser_r, to_browser_w = os.pipe()
@@ -174,9 +208,9 @@ def run_chromium(mode, profile):
         [program, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
          "--password-store=basic", "--remote-debugging-pipe", "--user-data-dir=" + profile,
-         start_url(mode)],
+         *arguments, url],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=setup,
-        pass_fds=(child_in, child_out))
+        pass_fds=(child_in, child_out), env=environment)
     os.close(to_browser_r)
     os.close(from_browser_w)
     finished = State.done.wait(60)
@@ -255,7 +289,10 @@ def main():
         return 2
     mode, browser, profile = sys.argv[1:]
     servers = serve()
-    finished = (run_chromium if browser == "chromium" else run_firefox)(mode, os.path.abspath(profile))
+    if browser == "chromium":
+        finished = run_chromium(start_url(mode), os.path.abspath(profile))
+    else:
+        finished = run_firefox(mode, os.path.abspath(profile))
     for server in servers:
         server.shutdown()
     if mode == "read":

@@ -1,0 +1,167 @@
+#include "ChromeTransportSecurity.h"
+
+#include "platform/DirectoryListing.h"
+#include "worker/BrowserFolders.h"
+#include "worker/ChromeSiteData.h"
+#include "worker/JsonText.h"
+#include "worker/SiteOrigin.h"
+#include "worker/Sqlite.h"
+#include "worker/StoreFileEdit.h"
+#include "worker/WorkerExtras.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+constexpr qint64 fileLimit = qint64(64) << 20;
+constexpr qsizetype longestLabel = 63;
+
+bool isKept(const QString& host, const KeepList& keep)
+{
+    const auto site = WorkerExtras::siteWithDomainName(host);
+    return site && keep.keeps(*site);
+}
+
+// Every text of one column of the database at `path`, when it is a regular file.
+QStringList columnTexts(const QString& path, const QString& query)
+{
+    QStringList texts;
+    Sqlite database;
+    if (DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File ||
+        !database.open(path))
+        return texts;
+    for (const Sqlite::Row& row : database.executeQuery(query).value_or(Sqlite::Rows())) {
+        if (!row.isEmpty() && !row.first().isNull())
+            texts.append(row.first().toString());
+    }
+    return texts;
+}
+
+} // namespace
+
+qint64 ChromeTransportSecurity::clean(const QString& profileFolder, const KeepList& keep,
+                                      const SecureRemoval& removal)
+{
+    if (keep.keepsEverySite)
+        return 0;
+    // The kept hosts are read from the profile's databases only where there is a file to judge.
+    std::optional<QSet<QByteArray>> kept;
+    qint64 removed = 0;
+    for (const char* file : {"Network/TransportSecurity", "TransportSecurity"}) {
+        const QString path = BrowserFolders::appending(profileFolder, QString::fromLatin1(file));
+        if (DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File)
+            continue;
+        if (!kept) {
+            kept.emplace();
+            for (const QString& host : keptHosts(profileFolder, keep))
+                kept->insert(hostHash(host));
+        }
+        removed +=
+            StoreFileEdit::run(path, fileLimit, removal, [&kept](const QByteArray& content, qint64* count) {
+                return withoutOthers(content, *kept, count);
+            });
+    }
+    return removed;
+}
+
+QSet<QString> ChromeTransportSecurity::keptHosts(const QString& profileFolder, const KeepList& keep)
+{
+    QSet<QString> hosts;
+    for (const QString& site : keep.sites) {
+        hosts.insert(site);
+        hosts.insert(QStringLiteral("www.") + site);
+    }
+    for (const char* file : {"Network/Cookies", "Cookies"}) {
+        for (QString host : columnTexts(BrowserFolders::appending(profileFolder, QString::fromLatin1(file)),
+                                        QStringLiteral("SELECT DISTINCT host_key FROM cookies;"))) {
+            if (host.startsWith(QLatin1Char('.')))
+                host.remove(0, 1);
+            if (isKept(host, keep))
+                hosts.insert(host.toLower());
+        }
+    }
+    // Hosts of kept origins' stores, as the IndexedDB folders name them
+    // ("https_a.example.com_0.indexeddb.leveldb").
+    for (const DirectoryEntry& entry :
+         DirectoryListing::list(BrowserFolders::appending(profileFolder, QStringLiteral("IndexedDB")))
+             .value_or(QList<DirectoryEntry>())) {
+        const QString name = entry.displayName();
+        const qsizetype suffix = name.indexOf(QLatin1String(".indexeddb."));
+        if (entry.type != DirectoryEntry::Type::Directory || suffix <= 0)
+            continue;
+        const auto origin = ChromeSiteData::originOfIdentifier(QStringView(name).left(suffix));
+        const auto host = origin ? SiteOrigin::webHost(*origin) : std::nullopt;
+        if (host && isKept(*host, keep))
+            hosts.insert(host->toLower());
+    }
+    for (const char* file : {"Login Data", "Login Data For Account"}) {
+        for (const QString& origin :
+             columnTexts(BrowserFolders::appending(profileFolder, QString::fromLatin1(file)),
+                         QStringLiteral("SELECT DISTINCT origin_url FROM logins;"))) {
+            const QString host = QUrl(origin).host();
+            if (!host.isEmpty() && isKept(host, keep))
+                hosts.insert(host.toLower());
+        }
+    }
+    return hosts;
+}
+
+QByteArray ChromeTransportSecurity::hostHash(const QString& host)
+{
+    QString name = host.toLower();
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    QByteArray wire;
+    for (const QString& label : name.split(QLatin1Char('.'))) {
+        const QByteArray bytes = label.toUtf8();
+        if (bytes.isEmpty() || bytes.size() > longestLabel)
+            return {};
+        wire.append(char(bytes.size()));
+        wire.append(bytes);
+    }
+    wire.append('\0');
+    return QCryptographicHash::hash(wire, QCryptographicHash::Sha256).toBase64();
+}
+
+std::optional<QByteArray> ChromeTransportSecurity::withoutOthers(const QByteArray& content,
+                                                                 const QSet<QByteArray>& kept,
+                                                                 qint64* removed)
+{
+    *removed = 0;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        document.object().value(QStringLiteral("version")).toInt() != 2)
+        return std::nullopt;
+    const auto top = JsonText::valueAt(content, 0);
+    const auto fields = top ? JsonText::members(content, *top) : std::nullopt;
+    if (!fields)
+        return std::nullopt;
+    QList<JsonText::Replacement> replacements;
+    for (const JsonText::Member& field : *fields) {
+        if (field.key != QLatin1String("sts") && field.key != QLatin1String("expect_ct"))
+            continue;
+        const auto entries = JsonText::elements(content, field.value);
+        if (!entries)
+            continue; // not a list: the browser ignores it
+        QList<JsonText::Span> staying;
+        for (const JsonText::Span& entry : *entries) {
+            const auto value = JsonText::parsed(content, entry);
+            const QJsonValue host = value ? value->toObject().value(QStringLiteral("host")) : QJsonValue();
+            // An entry without a host names nothing; the browser skips it.
+            if (!host.isString() || kept.contains(host.toString().toLatin1()))
+                staying.append(entry);
+        }
+        if (staying.size() == entries->size())
+            continue;
+        *removed += entries->size() - staying.size();
+        replacements.append({field.value, JsonText::rebuilt(content, field.value, staying)});
+    }
+    if (replacements.isEmpty())
+        return std::nullopt;
+    return JsonText::applied(content, replacements);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "worker/KeepList.h"
+#include "worker/SecureRemoval.h"
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// The HTTP Strict Transport Security state of one Chromium-family profile folder
+// ("Network/TransportSecurity", or "TransportSecurity" in older profiles): JSON whose entries name
+// their host only by the base64 of its SHA-256 hash. Since a hash cannot be judged by its site, an
+// entry stays only when it is the hash of a host of a kept site that the profile itself names (the
+// hosts of its cookies, the origins of its saved logins, the origins of its IndexedDB stores) or of a kept
+// site itself (with "www.").
+class ChromeTransportSecurity
+{
+public:
+    ChromeTransportSecurity() = delete;
+
+    // Rewrites each file without the other entries. A file that does not read as version 2 of the
+    // format is left whole. Returns the number of entries removed.
+    [[nodiscard]] static qint64 clean(const QString& profileFolder, const KeepList& keep,
+                                      const SecureRemoval& removal);
+
+    // The hosts of kept sites that the profile names.
+    [[nodiscard]] static QSet<QString> keptHosts(const QString& profileFolder, const KeepList& keep);
+
+    // How the browser names a host in the file: base64 of the SHA-256 of its DNS wire form
+    // ("\x07example\x03com\x00"); empty for a name that has no such form.
+    [[nodiscard]] static QByteArray hostHash(const QString& host);
+
+    // The file's text without the entries ("sts" and "expect_ct") whose hash is not in `kept`, every
+    // other byte as it was; nullopt when there is none to remove or the text is not of the format.
+    [[nodiscard]] static std::optional<QByteArray>
+    withoutOthers(const QByteArray& content, const QSet<QByteArray>& kept, qint64* removed);
+};
