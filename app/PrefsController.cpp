@@ -4,7 +4,6 @@
 #include "app/Popover.h"
 #include "common/Names.h"
 #include "common/NotificationCenter.h"
-#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "ui_Prefs.h"
 
@@ -152,7 +151,8 @@ void PrefsController::startupCheck()
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(Qt::lightGray));
     label->setPalette(palette);
-    label->setText(Bundle::localizedString(QStringLiteral("v%1")).arg(AppDelegate::version()));
+    //: The version in the window's corner, short: "v1.0.0".
+    label->setText(tr("v%1").arg(AppDelegate::version()));
     label->setAccessibleName(tr("Version %1").arg(AppDelegate::version()));
 
     m_ui->prefsEnabledButton->setEnabled(true);
