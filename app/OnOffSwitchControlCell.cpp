@@ -123,7 +123,9 @@ void OnOffSwitchControlCell::furtherInit()
     m_stuff = {1.0 / 3.0, QSizeF(6.0, 6.0)};
     m_showsOnOffLabels = true;
     m_onOffSwitchControlColors = OnOffSwitchColorsDefault;
+    //: The switch's "on" side, shown beside its thumb: at most three capital letters.
     m_onSwitchLabel = QCoreApplication::translate("OnOffSwitchControlCell", "ON");
+    //: The switch's "off" side, shown beside its thumb: at most three capital letters.
     m_offSwitchLabel = QCoreApplication::translate("OnOffSwitchControlCell", "OFF");
 }
 

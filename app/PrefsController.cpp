@@ -6,7 +6,6 @@
 #include "common/BundleLocator.h"
 #include "common/Names.h"
 #include "common/NotificationCenter.h"
-#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "ui_Prefs.h"
 
@@ -207,7 +206,8 @@ void PrefsController::startupCheck()
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(Qt::lightGray));
     label->setPalette(palette);
-    label->setText(Bundle::localizedString(QStringLiteral("v%1")).arg(AppDelegate::version()));
+    //: The version in the window's corner, short: "v1.0.0".
+    label->setText(tr("v%1").arg(AppDelegate::version()));
     label->setAccessibleName(tr("Version %1").arg(AppDelegate::version()));
 
     m_ui->prefsEnabledButton->setEnabled(true);

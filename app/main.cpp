@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "common/Names.h"
+#include "common/Translations.h"
 #include "platform/ApplicationInstance.h"
 #include "platform/Bundle.h"
 #include "platform/DesktopSession.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication application(argc, argv);
+    Translations::install();
     QApplication::setApplicationName(QStringLiteral("Veltrane"));
     QApplication::setDesktopFileName(Names::BundleIdentifiers::application);
     // Closing the last window leaves the application running, as the menu-bar agent expects.

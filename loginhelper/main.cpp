@@ -1,3 +1,4 @@
+#include "common/Translations.h"
 #include "loginhelper/HelperAppDelegate.h"
 #include "platform/TerminationRequests.h"
 
@@ -8,6 +9,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    Translations::install();
     TerminationRequests::quitEventLoopOnRequest();
     HelperAppDelegate delegate;
     delegate.awakeFromNib();

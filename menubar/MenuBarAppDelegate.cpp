@@ -15,25 +15,18 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-namespace {
-QString localized(const char* key)
-{
-    return Bundle::localizedString(QString::fromUtf8(key));
-}
-} // namespace
-
 MenuBarAppDelegate::MenuBarAppDelegate(QString bundlePath)
     : m_bundlePath(std::move(bundlePath)), m_sysMenuBar(std::make_unique<QMenu>())
 {
     // The agent's interface: the pause/start entry, then the main application's two windows.
     m_sysMenuBar->setObjectName(QStringLiteral("sysMenuBar"));
-    m_runStateItem = m_sysMenuBar->addAction(localized("Start Veltrane"));
+    m_runStateItem = m_sysMenuBar->addAction(tr("Start Veltrane"));
     m_runStateItem->setObjectName(QStringLiteral("runStateItem"));
     m_sysMenuBar->addSeparator();
-    QAction* prefs = m_sysMenuBar->addAction(localized("Preferences…"));
+    QAction* prefs = m_sysMenuBar->addAction(tr("Preferences…"));
     prefs->setObjectName(QStringLiteral("prefsItem"));
     connect(prefs, &QAction::triggered, this, &MenuBarAppDelegate::prefsButtonPressed);
-    QAction* about = m_sysMenuBar->addAction(localized("About Veltrane"));
+    QAction* about = m_sysMenuBar->addAction(tr("About Veltrane"));
     about->setObjectName(QStringLiteral("aboutItem"));
     connect(about, &QAction::triggered, this, &MenuBarAppDelegate::aboutButtonPressed);
 
@@ -91,7 +84,7 @@ void MenuBarAppDelegate::showRunState(bool running)
 {
     m_running = running;
     m_image = running ? m_runningImage : m_pausedImage;
-    m_runStateItem->setText(running ? localized("Pause Veltrane") : localized("Start Veltrane"));
+    m_runStateItem->setText(running ? tr("Pause Veltrane") : tr("Start Veltrane"));
 }
 
 void MenuBarAppDelegate::updateMenubar()

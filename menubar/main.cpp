@@ -1,3 +1,4 @@
+#include "common/Translations.h"
 #include "menubar/MenuBarAppDelegate.h"
 #include "platform/DesktopSession.h"
 #include "platform/TerminationRequests.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication application(argc, argv);
+    Translations::install();
     // The agent has no window: closing its menu must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     TerminationRequests::quitEventLoopOnRequest();

@@ -22,7 +22,4 @@ QString bundleIdentifier(const QString& bundlePath);
 // The bundle's executable (Contents/MacOS/<CFBundleExecutable>); empty when it has none.
 QString executablePath(const QString& bundlePath);
 
-// The translation of a message of the main bundle; the key itself when there is none.
-QString localizedString(const QString& key);
-
 } // namespace Bundle

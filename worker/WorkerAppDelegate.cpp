@@ -1,10 +1,11 @@
 #include "WorkerAppDelegate.h"
 
 #include "common/Names.h"
-#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 #include "worker/KeptSites.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <utility>
@@ -78,9 +79,11 @@ void WorkerAppDelegate::clearData(const QString& browser)
 QString WorkerAppDelegate::resultMessage(qint64 cookies, qint64 trackingCookies, qint64 databases,
                                          qint64 flash, qint64 silverlight, const QString& browser)
 {
-    const QString format = Bundle::localizedString(
-        QStringLiteral("%@ Cookies (%@ Tracking Cookies), %@ Databases, %@ Flash, %@ Silverlight, "
-                       "and Cache removed from %@"));
+    //: The notification after a clean-up. Each "%@" takes the next value in turn: the numbers of
+    //: cookies, tracking cookies, databases, Flash and Silverlight stores, then the browser's name.
+    const QString format = QCoreApplication::translate(
+        "WorkerAppDelegate", "%@ Cookies (%@ Tracking Cookies), %@ Databases, %@ Flash, %@ Silverlight, "
+                             "and Cache removed from %@");
     const QStringList values{QString::number(cookies),     QString::number(trackingCookies),
                              QString::number(databases),   QString::number(flash),
                              QString::number(silverlight), browser};

@@ -1,3 +1,4 @@
+#include "common/Translations.h"
 #include "platform/TerminationRequests.h"
 #include "worker/WorkerAppDelegate.h"
 
@@ -12,6 +13,8 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    // The notification after the pass speaks the user's language.
+    Translations::install();
     WorkerAppDelegate delegate(QCoreApplication::arguments());
     delegate.awakeFromNib();
     // The whole pass runs here; the worker never reaches an idle event loop.

@@ -48,10 +48,4 @@ QString executablePath(const QString& bundlePath)
     return bundlePath + QStringLiteral("/Contents/MacOS/") + executable;
 }
 
-QString localizedString(const QString& key)
-{
-    // No translations ship yet: every message is its own English text.
-    return key;
-}
-
 } // namespace Bundle

@@ -100,6 +100,12 @@ QProcessEnvironment onDisplay(QProcessEnvironment environment, const XDisplay& d
     return environment;
 }
 
+// The Wayland run of this test (see tests/CMakeLists.txt): its own windows are Wayland surfaces.
+bool onWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
 bool daemonRuns(bool wanted)
 {
     return QTest::qWaitFor([&] { return ProcessControl::isRunning(daemonId) == wanted; }, 10000);
@@ -155,6 +161,16 @@ class AppDelegateTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init()
+    {
+        // These look at the windows of the programs they start through an X server of their own.
+        static const QList<QByteArray> lookingAtWindows{"launchArgumentsChooseTheWindow",
+                                                        "theWindowSpeaksTheUsersLanguage",
+                                                        "aSecondStartLeavesOneInstanceWithItsWindow"};
+        if (onWayland() && lookingAtWindows.contains(QTest::currentTestFunction()))
+            QSKIP("Another program's windows are looked at on X11: the X11 run of this test does");
+    }
+
     void theWindowDrivesTheSuite()
     {
         Sandbox sandbox;
@@ -174,6 +190,8 @@ private Q_SLOTS:
         delegate.applicationDidFinishLaunching();
         QPointer<PrefsController> prefs = delegate.prefsController();
         QVERIFY(prefs && prefs->prefsView()->isVisible());
+        // The window takes the keyboard (on Wayland the compositor hands it over).
+        QVERIFY(QTest::qWaitFor([&] { return prefs->prefsView()->isActiveWindow(); }));
         QVERIFY(!prefs->prefsEnabledButton()->isChecked());
 
         // The switch stores isRunning at once; the daemon of the bundle follows it.
@@ -489,6 +507,36 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(display.shownWindows(), QStringList{shown});
         QVERIFY(!display.shownWindows().contains(notShown));
+        QVERIFY(application.quit());
+    }
+
+    void theWindowSpeaksTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("C") << QStringLiteral("C") << prefsTitle;
+        QTest::newRow("en_US") << QStringLiteral("en_US.UTF-8") << prefsTitle;
+        QTest::newRow("de_DE") << QStringLiteral("de_DE.UTF-8") << QStringLiteral("Veltrane-Einstellungen");
+        QTest::newRow("fr_FR") << QStringLiteral("fr_FR.UTF-8") << QStringLiteral("Préférences de Veltrane");
+        QTest::newRow("es_ES") << QStringLiteral("es_ES.UTF-8") << QStringLiteral("Preferencias de Veltrane");
+    }
+
+    void theWindowSpeaksTheUsersLanguage()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, title);
+        XDisplay display;
+        if (!display.isValid())
+            QSKIP("No X server (Xvfb) can be started here");
+        Sandbox sandbox;
+        Session session(sandbox);
+        QProcessEnvironment environment = onDisplay(session.environment(), display);
+        for (const QString& overriding :
+             {QStringLiteral("LC_ALL"), QStringLiteral("LC_MESSAGES"), QStringLiteral("LANGUAGE")})
+            environment.remove(overriding);
+        environment.insert(QStringLiteral("LANG"), lang);
+        Application application(environment, {});
+        QVERIFY(QTest::qWaitFor([&] { return display.shownWindows() == QStringList{title}; }, 20000));
         QVERIFY(application.quit());
     }
 

@@ -239,7 +239,8 @@ private Q_SLOTS:
         layout->addWidget(control);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // On Wayland the compositor, not the program, activates a new window: it gets the keyboard.
+        QVERIFY(QTest::qWaitFor([&] { return window.isActiveWindow(); }));
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Tab);
         QVERIFY(control->hasFocus());

@@ -294,6 +294,12 @@ private:
     QProcess m_process;
 };
 
+// The Wayland run of this test (see tests/CMakeLists.txt): the agents it starts are Wayland clients.
+bool onWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
 } // namespace
 
 class MenuBarAppDelegateTest : public QObject
@@ -568,6 +574,8 @@ private Q_SLOTS:
 
     void docksIntoAnX11TrayWithoutStatusNotifiers()
     {
+        if (onWayland())
+            QSKIP("An X11 tray needs an X server: the X11 run of this test docks");
         Sandbox sandbox;
         Agent agent(sandbox);
         QTest::qWait(settleMs);
@@ -657,9 +665,13 @@ private Q_SLOTS:
         QVERIFY(agent.readAllStandardError().contains("no display server answers"));
 
         // Qt takes the next platform listed when the first has no display.
-        Agent fallingBack(sandbox, menuBarBundle(),
-                          {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland;xcb")},
-                           {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
+        Agent fallingBack(
+            sandbox, menuBarBundle(),
+            onWayland()
+                ? QMap<QString, QString>{{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb;wayland")},
+                                         {QStringLiteral("DISPLAY"), QString()}}
+                : QMap<QString, QString>{{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland;xcb")},
+                                         {QStringLiteral("WAYLAND_DISPLAY"), QString()}});
         QTest::qWait(settleMs);
         QVERIFY(fallingBack.isRunning());
         QVERIFY(fallingBack.quit());

@@ -106,6 +106,26 @@ private Q_SLOTS:
         QVERIFY(recorder.received().isEmpty());
     }
 
+    void theNotificationSpeaksTheUsersLanguage()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.writeDefaults({{QStringLiteral("displayNotifications"), true}}));
+        NotificationRecorder recorder;
+        QVERIFY(recorder.isRegistered());
+        const QByteArray allCategories = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        const auto run = BuiltSuite::runProgram(worker(), {QStringLiteral("Firefox")}, sandbox);
+        if (allCategories.isNull())
+            qunsetenv("LC_ALL");
+        else
+            qputenv("LC_ALL", allCategories);
+        QVERIFY2(run.finished, run.output.constData());
+        QCOMPARE(recorder.received().size(), 1);
+        QCOMPARE(recorder.received().first().body,
+                 QStringLiteral("0 Cookies (0 Tracking-Cookies), 0 Datenbanken, 0 Flash, 0 Silverlight und "
+                                "Cache aus Firefox entfernt"));
+    }
+
     void passWithoutNotificationServiceStillEnds()
     {
         Sandbox sandbox;

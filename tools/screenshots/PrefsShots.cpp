@@ -7,12 +7,14 @@
 #include "app/Popover.h"
 #include "app/PrefsController.h"
 #include "common/Names.h"
+#include "common/Translations.h"
 #include "platform/UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,13 +24,26 @@
 namespace {
 
 // The window with one popover open: the part of the screen that holds both, as the user sees it.
+// A Wayland client cannot read the screen: there both are drawn where the compositor placed them.
 QPixmap windowWithPopover(QMainWindow& window, Popover& popover)
 {
     QApplication::processEvents();
     (void)QTest::qWaitForWindowExposed(&popover, 2000);
     QTest::qWait(100);
     const QRect area = window.frameGeometry().united(popover.frameGeometry()).adjusted(-8, -8, 8, 8);
-    return window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QPixmap screen = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    if (!screen.isNull())
+        return screen;
+    const QRect drawn = window.geometry().united(popover.geometry()).adjusted(-8, -8, 8, 8);
+    const qreal ratio = window.devicePixelRatioF();
+    QPixmap composed(drawn.size() * ratio);
+    composed.setDevicePixelRatio(ratio);
+    composed.fill(Qt::transparent);
+    QPainter painter(&composed);
+    painter.drawPixmap(window.geometry().topLeft() - drawn.topLeft(), window.grab());
+    painter.drawPixmap(popover.geometry().topLeft() - drawn.topLeft(), popover.grab());
+    painter.end();
+    return composed;
 }
 
 } // namespace
@@ -43,13 +58,14 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: veltrane-shots-prefs <folder>\n");
         return 2;
     }
+    Translations::install();
     ShotWriter writer(application, QString::fromLocal8Bit(argv[1]));
     AppDelegate::initialize(qEnvironmentVariable("VELTRANE_BUNDLE"));
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.addSuiteNamed(Names::suiteName);
 
-    QMenu menu(QStringLiteral("&Veltrane"));
-    menu.addAction(QStringLiteral("&About Veltrane"));
+    QMenu menu(QCoreApplication::translate("AppDelegate", "&Veltrane"));
+    menu.addAction(QCoreApplication::translate("AppDelegate", "&About Veltrane"));
     PrefsController controller(&menu);
     QMainWindow& window = *controller.prefsView();
     window.move(40, 40);

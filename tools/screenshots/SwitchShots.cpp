@@ -2,6 +2,7 @@
 #include "ShotWriter.h"
 
 #include "app/OnOffSwitchControl.h"
+#include "common/Translations.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -42,6 +43,7 @@ private:
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    Translations::install();
     if (argc < 2) {
         qWarning("usage: %s <folder>", argv[0]);
         return 2;

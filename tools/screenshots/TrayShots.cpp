@@ -2,6 +2,7 @@
 // both states.
 #include "ShotWriter.h"
 #include "common/Names.h"
+#include "common/Translations.h"
 #include "menubar/MenuBarAppDelegate.h"
 #include "menubar/MenuBarImages.h"
 
@@ -45,6 +46,7 @@ QPixmap panel(const QList<QIcon>& icons, const QColor& background)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    Translations::install();
     if (argc < 2)
         return 2;
     ShotWriter writer(application, QString::fromLocal8Bit(argv[1]));

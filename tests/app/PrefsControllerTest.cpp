@@ -1,0 +1,101 @@
+#include "app/PrefsController.h"
+#include "Sandbox.h"
+#include "app/AppDelegate.h"
+#include "app/Popover.h"
+#include "common/Translations.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+
+namespace {
+
+// Every shown label and button of `panel` gets the room its text asks for and lies inside the panel.
+QStringList clipped(QWidget& panel)
+{
+    QStringList found;
+    const QRect inside = panel.rect();
+    for (QWidget* widget : panel.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&panel) || widget->window() != panel.window())
+            continue;
+        const auto* label = qobject_cast<QLabel*>(widget);
+        const auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (!label && !button)
+            continue;
+        const QSize wanted =
+            label && label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : widget->sizeHint();
+        const QRect placed(widget->mapTo(&panel, QPoint(0, 0)), widget->size());
+        if (widget->width() < wanted.width() || widget->height() < wanted.height() ||
+            !inside.contains(placed))
+            found.append(QStringLiteral("%1 (%2x%3, wants %4x%5)")
+                             .arg(label ? label->text() : button->text())
+                             .arg(widget->width())
+                             .arg(widget->height())
+                             .arg(wanted.width())
+                             .arg(wanted.height()));
+    }
+    return found;
+}
+
+} // namespace
+
+// The window in every language, at the desktop's font and at a 20-point one (large text); the 2x run
+// of this test (QT_SCALE_FACTOR=2) does the same at double scale.
+class PrefsControllerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { m_desktopFont = QApplication::font(); }
+
+    void nothingIsClipped_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<int>("points");
+        // Catalogues pile up in the application: English first, then each language overrides the last.
+        for (const QLocale& locale :
+             {QLocale::c(), QLocale(QLocale::German), QLocale(QLocale::French), QLocale(QLocale::Spanish)}) {
+            for (const int points : {0, 20})
+                QTest::addRow("%s, %d pt", qPrintable(locale.name()), points) << locale << points;
+        }
+    }
+
+    void nothingIsClipped()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(int, points);
+        Sandbox sandbox;
+        Translations::install(locale);
+        QFont font = m_desktopFont;
+        if (points > 0)
+            font.setPointSize(points);
+        QApplication::setFont(font);
+        AppDelegate::initialize(BuiltSuite::bundle());
+        {
+            PrefsController controller;
+            QMainWindow& window = *controller.prefsView();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY2(clipped(window).isEmpty(), qPrintable(clipped(window).join(QStringLiteral("; "))));
+            for (Popover* popover : {controller.popover(), controller.prefsPopover()}) {
+                QAbstractButton* opener =
+                    popover == controller.popover()
+                        ? window.findChild<QAbstractButton*>(QStringLiteral("popoverButton"))
+                        : controller.prefsPopoverButton();
+                QTest::mouseClick(opener, Qt::LeftButton);
+                QVERIFY(QTest::qWaitForWindowExposed(popover));
+                QVERIFY2(clipped(*popover).isEmpty(),
+                         qPrintable(clipped(*popover).join(QStringLiteral("; "))));
+                popover->close();
+            }
+        }
+    }
+
+private:
+    QFont m_desktopFont;
+};
+
+QTEST_MAIN(PrefsControllerTest)
+#include "PrefsControllerTest.moc"
