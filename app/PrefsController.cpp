@@ -6,6 +6,7 @@
 #include "common/BundleLocator.h"
 #include "common/Names.h"
 #include "common/NotificationCenter.h"
+#include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "ui_Prefs.h"
 

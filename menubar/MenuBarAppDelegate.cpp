@@ -118,8 +118,7 @@ void MenuBarAppDelegate::showStatusItem()
     if (m_statusItem->contextMenu() != m_sysMenuBar.get())
         m_statusItem->setContextMenu(m_sysMenuBar.get());
     m_statusItem->setIcon(m_image);
-    m_statusItem->setToolTip(m_running ? localized("Veltrane: cleaning is on")
-                                       : localized("Veltrane: cleaning is paused"));
+    m_statusItem->setToolTip(m_running ? tr("Veltrane: cleaning is on") : tr("Veltrane: cleaning is paused"));
     m_statusItem->show();
 }
 

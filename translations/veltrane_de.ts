@@ -34,6 +34,14 @@
         <source>&amp;Quit Veltrane</source>
         <translation>Veltrane &amp;beenden</translation>
     </message>
+    <message>
+        <source>Veltrane cannot start when you log in: its entry could not be written to the folder “%1”.</source>
+        <translation>Veltrane kann nicht bei der Anmeldung starten: Sein Eintrag konnte nicht in den Ordner „%1“ geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>No panel tray was found on this desktop, so the status icon cannot be shown. It appears once the panel has one (on GNOME, with the AppIndicator extension).</source>
+        <translation>Auf diesem Desktop wurde kein Statusbereich in der Leiste gefunden, daher kann das Statussymbol nicht angezeigt werden. Es erscheint, sobald die Leiste einen hat (unter GNOME mit der AppIndicator-Erweiterung).</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarAppDelegate</name>
@@ -52,6 +60,14 @@
     <message>
         <source>Pause Veltrane</source>
         <translation>Veltrane pausieren</translation>
+    </message>
+    <message>
+        <source>Veltrane: cleaning is on</source>
+        <translation>Veltrane: Bereinigung ist an</translation>
+    </message>
+    <message>
+        <source>Veltrane: cleaning is paused</source>
+        <translation>Veltrane: Bereinigung ist pausiert</translation>
     </message>
 </context>
 <context>
@@ -144,6 +160,22 @@
         <source>Start Veltrane when I &amp;log in</source>
         <translation>Veltrane bei der &amp;Anmeldung starten</translation>
     </message>
+    <message>
+        <source>&amp;Sites…</source>
+        <translation>&amp;Websites…</translation>
+    </message>
+    <message>
+        <source>The sites kept signed in, and your own lists</source>
+        <translation>Die angemeldet bleibenden Websites und Ihre eigenen Listen</translation>
+    </message>
+    <message>
+        <source>Sites</source>
+        <translation>Websites</translation>
+    </message>
+    <message>
+        <source>Startup message</source>
+        <translation>Startmeldung</translation>
+    </message>
 </context>
 <context>
     <name>PrefsController</name>
@@ -159,6 +191,152 @@
     <message>
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>Sites</name>
+    <message>
+        <source>Sites</source>
+        <translation>Websites</translation>
+    </message>
+    <message>
+        <source>&amp;Kept because you saved a password</source>
+        <translation>&amp;Behalten, weil Sie ein Passwort gespeichert haben</translation>
+    </message>
+    <message>
+        <source>Kept because you saved a password</source>
+        <translation>Behalten, weil Sie ein Passwort gespeichert haben</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>Password saved in</source>
+        <translation>Passwort gespeichert in</translation>
+    </message>
+    <message>
+        <source>&amp;Never Keep ▸</source>
+        <translation>&amp;Nie behalten ▸</translation>
+    </message>
+    <message>
+        <source>Clean the selected sites although a password is saved for them (Delete)</source>
+        <translation>Die ausgewählten Websites bereinigen, obwohl ein Passwort für sie gespeichert ist (Entf)</translation>
+    </message>
+    <message>
+        <source>&amp;Always keep</source>
+        <translation>&amp;Immer behalten</translation>
+    </message>
+    <message>
+        <source>Always keep</source>
+        <translation>Immer behalten</translation>
+    </message>
+    <message>
+        <source>Site, host or address</source>
+        <translation>Website, Host oder Adresse</translation>
+    </message>
+    <message>
+        <source>A&amp;dd</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Keep this site signed in (Return)</source>
+        <translation>Diese Website angemeldet lassen (Eingabe)</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the selected sites from this list (Delete)</source>
+        <translation>Die ausgewählten Websites aus dieser Liste entfernen (Entf)</translation>
+    </message>
+    <message>
+        <source>N&amp;ever keep</source>
+        <translation>Nie beha&amp;lten</translation>
+    </message>
+    <message>
+        <source>Never keep</source>
+        <translation>Nie behalten</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Clean this site after every quit (Return)</source>
+        <translation>Diese Website nach jedem Beenden bereinigen (Eingabe)</translation>
+    </message>
+    <message>
+        <source>Remo&amp;ve</source>
+        <translation>Ent&amp;fernen</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+</context>
+<context>
+    <name>SitesController</name>
+    <message>
+        <source>Type a site (example.com), a host (mail.example.com) or an address.</source>
+        <translation>Geben Sie eine Website (example.com), einen Host (mail.example.com) oder eine Adresse ein.</translation>
+    </message>
+    <message>
+        <source>“%1” is not a web site: type a name such as example.com, or paste an address that starts with http:// or https://.</source>
+        <translation>„%1“ ist keine Website: Geben Sie einen Namen wie example.com ein oder fügen Sie eine Adresse ein, die mit http:// oder https:// beginnt.</translation>
+    </message>
+    <message>
+        <source>“%1” leaves no site name once “www.” and the leading dots are taken away, so it would match no site.</source>
+        <translation>Von „%1“ bleibt ohne „www.“ und die führenden Punkte kein Websitename übrig, es würde also zu keiner Website passen.</translation>
+    </message>
+    <message>
+        <source>the password store</source>
+        <translation>der Passwortspeicher</translation>
+    </message>
+    <message>
+        <source>%1’s saved logins</source>
+        <translation>gespeicherte Zugangsdaten von %1</translation>
+    </message>
+    <message>
+        <source>The password store could not be read: every site stays signed in, in every browser but Firefox.</source>
+        <translation>Der Passwortspeicher konnte nicht gelesen werden: Jede Website bleibt angemeldet, in jedem Browser außer Firefox.</translation>
+    </message>
+    <message>
+        <source>%1’s saved logins could not be read: every site stays signed in, in %1.</source>
+        <translation>Die gespeicherten Zugangsdaten von %1 konnten nicht gelesen werden: Jede Website bleibt in %1 angemeldet.</translation>
+    </message>
+    <message>
+        <source>The stored list “%1” is not a list of sites and is not used. It stays as it is until you change the list here.</source>
+        <translation>Die gespeicherte Liste „%1“ ist keine Liste von Websites und wird nicht verwendet. Sie bleibt unverändert, bis Sie die Liste hier ändern.</translation>
+    </message>
+    <message>
+        <source>” and “</source>
+        <translation>“ und „</translation>
+    </message>
+    <message>
+        <source>“%1” is stored as “%2”, the site name that Veltrane compares.</source>
+        <translation>„%1“ wird als „%2“ gespeichert, dem Websitenamen, den Veltrane vergleicht.</translation>
+    </message>
+    <message>
+        <source>Reading saved passwords…</source>
+        <translation>Gespeicherte Passwörter werden gelesen…</translation>
+    </message>
+    <message>
+        <source>“Remove everything” is on: every site is cleaned, whatever these lists say.</source>
+        <translation>„Alles entfernen“ ist an: Jede Website wird bereinigt, was auch immer in diesen Listen steht.</translation>
+    </message>
+    <message>
+        <source>The saved passwords could not be read.</source>
+        <translation>Die gespeicherten Passwörter konnten nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>No saved password was found.</source>
+        <translation>Es wurde kein gespeichertes Passwort gefunden.</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
     </message>
 </context>
 <context>

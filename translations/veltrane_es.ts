@@ -34,6 +34,14 @@
         <source>&amp;Quit Veltrane</source>
         <translation>&amp;Salir de Veltrane</translation>
     </message>
+    <message>
+        <source>Veltrane cannot start when you log in: its entry could not be written to the folder “%1”.</source>
+        <translation>Veltrane no puede iniciarse al iniciar sesión: no se pudo escribir su entrada en la carpeta «%1».</translation>
+    </message>
+    <message>
+        <source>No panel tray was found on this desktop, so the status icon cannot be shown. It appears once the panel has one (on GNOME, with the AppIndicator extension).</source>
+        <translation>No se encontró ninguna bandeja en el panel de este escritorio, así que no se puede mostrar el icono de estado. Aparecerá en cuanto el panel tenga una (en GNOME, con la extensión AppIndicator).</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarAppDelegate</name>
@@ -52,6 +60,14 @@
     <message>
         <source>Pause Veltrane</source>
         <translation>Pausar Veltrane</translation>
+    </message>
+    <message>
+        <source>Veltrane: cleaning is on</source>
+        <translation>Veltrane: limpieza activada</translation>
+    </message>
+    <message>
+        <source>Veltrane: cleaning is paused</source>
+        <translation>Veltrane: limpieza en pausa</translation>
     </message>
 </context>
 <context>
@@ -144,6 +160,22 @@
         <source>Start Veltrane when I &amp;log in</source>
         <translation>Iniciar Veltrane al iniciar &amp;sesión</translation>
     </message>
+    <message>
+        <source>&amp;Sites…</source>
+        <translation>&amp;Sitios…</translation>
+    </message>
+    <message>
+        <source>The sites kept signed in, and your own lists</source>
+        <translation>Los sitios que siguen con la sesión iniciada y sus propias listas</translation>
+    </message>
+    <message>
+        <source>Sites</source>
+        <translation>Sitios</translation>
+    </message>
+    <message>
+        <source>Startup message</source>
+        <translation>Mensaje de inicio</translation>
+    </message>
 </context>
 <context>
     <name>PrefsController</name>
@@ -159,6 +191,152 @@
     <message>
         <source>Version %1</source>
         <translation>Versión %1</translation>
+    </message>
+</context>
+<context>
+    <name>Sites</name>
+    <message>
+        <source>Sites</source>
+        <translation>Sitios</translation>
+    </message>
+    <message>
+        <source>&amp;Kept because you saved a password</source>
+        <translation>&amp;Conservados porque guardó una contraseña</translation>
+    </message>
+    <message>
+        <source>Kept because you saved a password</source>
+        <translation>Conservados porque guardó una contraseña</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Sitio</translation>
+    </message>
+    <message>
+        <source>Password saved in</source>
+        <translation>Contraseña guardada en</translation>
+    </message>
+    <message>
+        <source>&amp;Never Keep ▸</source>
+        <translation>&amp;Nunca conservar ▸</translation>
+    </message>
+    <message>
+        <source>Clean the selected sites although a password is saved for them (Delete)</source>
+        <translation>Limpiar los sitios seleccionados aunque tengan una contraseña guardada (Supr)</translation>
+    </message>
+    <message>
+        <source>&amp;Always keep</source>
+        <translation>Conservar &amp;siempre</translation>
+    </message>
+    <message>
+        <source>Always keep</source>
+        <translation>Conservar siempre</translation>
+    </message>
+    <message>
+        <source>Site, host or address</source>
+        <translation>Sitio, host o dirección</translation>
+    </message>
+    <message>
+        <source>A&amp;dd</source>
+        <translation>A&amp;ñadir</translation>
+    </message>
+    <message>
+        <source>Keep this site signed in (Return)</source>
+        <translation>Mantener la sesión de este sitio (Intro)</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Quitar</translation>
+    </message>
+    <message>
+        <source>Remove the selected sites from this list (Delete)</source>
+        <translation>Quitar los sitios seleccionados de esta lista (Supr)</translation>
+    </message>
+    <message>
+        <source>N&amp;ever keep</source>
+        <translation>N&amp;unca conservar</translation>
+    </message>
+    <message>
+        <source>Never keep</source>
+        <translation>Nunca conservar</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Añadir</translation>
+    </message>
+    <message>
+        <source>Clean this site after every quit (Return)</source>
+        <translation>Limpiar este sitio tras cada cierre (Intro)</translation>
+    </message>
+    <message>
+        <source>Remo&amp;ve</source>
+        <translation>Qui&amp;tar</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Mensaje</translation>
+    </message>
+</context>
+<context>
+    <name>SitesController</name>
+    <message>
+        <source>Type a site (example.com), a host (mail.example.com) or an address.</source>
+        <translation>Escriba un sitio (example.com), un host (mail.example.com) o una dirección.</translation>
+    </message>
+    <message>
+        <source>“%1” is not a web site: type a name such as example.com, or paste an address that starts with http:// or https://.</source>
+        <translation>«%1» no es un sitio web: escriba un nombre como example.com o pegue una dirección que empiece por http:// o https://.</translation>
+    </message>
+    <message>
+        <source>“%1” leaves no site name once “www.” and the leading dots are taken away, so it would match no site.</source>
+        <translation>A «%1» no le queda ningún nombre de sitio sin «www.» y los puntos iniciales, así que no coincidiría con ningún sitio.</translation>
+    </message>
+    <message>
+        <source>the password store</source>
+        <translation>el almacén de contraseñas</translation>
+    </message>
+    <message>
+        <source>%1’s saved logins</source>
+        <translation>inicios de sesión guardados de %1</translation>
+    </message>
+    <message>
+        <source>The password store could not be read: every site stays signed in, in every browser but Firefox.</source>
+        <translation>No se pudo leer el almacén de contraseñas: todos los sitios siguen con la sesión iniciada, en todos los navegadores salvo Firefox.</translation>
+    </message>
+    <message>
+        <source>%1’s saved logins could not be read: every site stays signed in, in %1.</source>
+        <translation>No se pudieron leer los inicios de sesión guardados de %1: todos los sitios siguen con la sesión iniciada en %1.</translation>
+    </message>
+    <message>
+        <source>The stored list “%1” is not a list of sites and is not used. It stays as it is until you change the list here.</source>
+        <translation>La lista guardada «%1» no es una lista de sitios y no se usa. Se queda como está hasta que cambie la lista aquí.</translation>
+    </message>
+    <message>
+        <source>” and “</source>
+        <translation>» y «</translation>
+    </message>
+    <message>
+        <source>“%1” is stored as “%2”, the site name that Veltrane compares.</source>
+        <translation>«%1» se guarda como «%2», el nombre de sitio que compara Veltrane.</translation>
+    </message>
+    <message>
+        <source>Reading saved passwords…</source>
+        <translation>Leyendo las contraseñas guardadas…</translation>
+    </message>
+    <message>
+        <source>“Remove everything” is on: every site is cleaned, whatever these lists say.</source>
+        <translation>«Eliminar todo» está activado: se limpian todos los sitios, digan lo que digan estas listas.</translation>
+    </message>
+    <message>
+        <source>The saved passwords could not be read.</source>
+        <translation>No se pudieron leer las contraseñas guardadas.</translation>
+    </message>
+    <message>
+        <source>No saved password was found.</source>
+        <translation>No se encontró ninguna contraseña guardada.</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
     </message>
 </context>
 <context>

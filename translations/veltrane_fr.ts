@@ -34,6 +34,14 @@
         <source>&amp;Quit Veltrane</source>
         <translation>&amp;Quitter Veltrane</translation>
     </message>
+    <message>
+        <source>Veltrane cannot start when you log in: its entry could not be written to the folder “%1”.</source>
+        <translation>Veltrane ne peut pas démarrer à l’ouverture de session : son entrée n’a pas pu être écrite dans le dossier « %1 ».</translation>
+    </message>
+    <message>
+        <source>No panel tray was found on this desktop, so the status icon cannot be shown. It appears once the panel has one (on GNOME, with the AppIndicator extension).</source>
+        <translation>Aucune zone de notification n’a été trouvée dans le tableau de bord de ce bureau : l’icône d’état ne peut pas s’afficher. Elle apparaîtra dès que le tableau de bord en aura une (sous GNOME, avec l’extension AppIndicator).</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarAppDelegate</name>
@@ -52,6 +60,14 @@
     <message>
         <source>Pause Veltrane</source>
         <translation>Suspendre Veltrane</translation>
+    </message>
+    <message>
+        <source>Veltrane: cleaning is on</source>
+        <translation>Veltrane : nettoyage activé</translation>
+    </message>
+    <message>
+        <source>Veltrane: cleaning is paused</source>
+        <translation>Veltrane : nettoyage en pause</translation>
     </message>
 </context>
 <context>
@@ -144,6 +160,22 @@
         <source>Start Veltrane when I &amp;log in</source>
         <translation>Lancer Veltrane à l’&amp;ouverture de session</translation>
     </message>
+    <message>
+        <source>&amp;Sites…</source>
+        <translation>&amp;Sites…</translation>
+    </message>
+    <message>
+        <source>The sites kept signed in, and your own lists</source>
+        <translation>Les sites qui restent connectés, et vos propres listes</translation>
+    </message>
+    <message>
+        <source>Sites</source>
+        <translation>Sites</translation>
+    </message>
+    <message>
+        <source>Startup message</source>
+        <translation>Message de démarrage</translation>
+    </message>
 </context>
 <context>
     <name>PrefsController</name>
@@ -159,6 +191,152 @@
     <message>
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+</context>
+<context>
+    <name>Sites</name>
+    <message>
+        <source>Sites</source>
+        <translation>Sites</translation>
+    </message>
+    <message>
+        <source>&amp;Kept because you saved a password</source>
+        <translation>&amp;Conservés car vous avez enregistré un mot de passe</translation>
+    </message>
+    <message>
+        <source>Kept because you saved a password</source>
+        <translation>Conservés car vous avez enregistré un mot de passe</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>Password saved in</source>
+        <translation>Mot de passe enregistré dans</translation>
+    </message>
+    <message>
+        <source>&amp;Never Keep ▸</source>
+        <translation>&amp;Ne jamais garder ▸</translation>
+    </message>
+    <message>
+        <source>Clean the selected sites although a password is saved for them (Delete)</source>
+        <translation>Nettoyer les sites sélectionnés bien qu’un mot de passe soit enregistré pour eux (Suppr)</translation>
+    </message>
+    <message>
+        <source>&amp;Always keep</source>
+        <translation>&amp;Toujours garder</translation>
+    </message>
+    <message>
+        <source>Always keep</source>
+        <translation>Toujours garder</translation>
+    </message>
+    <message>
+        <source>Site, host or address</source>
+        <translation>Site, hôte ou adresse</translation>
+    </message>
+    <message>
+        <source>A&amp;dd</source>
+        <translation>A&amp;jouter</translation>
+    </message>
+    <message>
+        <source>Keep this site signed in (Return)</source>
+        <translation>Garder ce site connecté (Entrée)</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Retirer</translation>
+    </message>
+    <message>
+        <source>Remove the selected sites from this list (Delete)</source>
+        <translation>Retirer les sites sélectionnés de cette liste (Suppr)</translation>
+    </message>
+    <message>
+        <source>N&amp;ever keep</source>
+        <translation>Ne jamais &amp;garder</translation>
+    </message>
+    <message>
+        <source>Never keep</source>
+        <translation>Ne jamais garder</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>Clean this site after every quit (Return)</source>
+        <translation>Nettoyer ce site après chaque fermeture (Entrée)</translation>
+    </message>
+    <message>
+        <source>Remo&amp;ve</source>
+        <translation>Ret&amp;irer</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+</context>
+<context>
+    <name>SitesController</name>
+    <message>
+        <source>Type a site (example.com), a host (mail.example.com) or an address.</source>
+        <translation>Saisissez un site (example.com), un hôte (mail.example.com) ou une adresse.</translation>
+    </message>
+    <message>
+        <source>“%1” is not a web site: type a name such as example.com, or paste an address that starts with http:// or https://.</source>
+        <translation>« %1 » n’est pas un site web : saisissez un nom comme example.com, ou collez une adresse qui commence par http:// ou https://.</translation>
+    </message>
+    <message>
+        <source>“%1” leaves no site name once “www.” and the leading dots are taken away, so it would match no site.</source>
+        <translation>Il ne reste aucun nom de site de « %1 » une fois « www. » et les points initiaux retirés : il ne correspondrait à aucun site.</translation>
+    </message>
+    <message>
+        <source>the password store</source>
+        <translation>le trousseau de mots de passe</translation>
+    </message>
+    <message>
+        <source>%1’s saved logins</source>
+        <translation>identifiants enregistrés de %1</translation>
+    </message>
+    <message>
+        <source>The password store could not be read: every site stays signed in, in every browser but Firefox.</source>
+        <translation>Le trousseau de mots de passe n’a pas pu être lu : chaque site reste connecté, dans tous les navigateurs sauf Firefox.</translation>
+    </message>
+    <message>
+        <source>%1’s saved logins could not be read: every site stays signed in, in %1.</source>
+        <translation>Les identifiants enregistrés de %1 n’ont pas pu être lus : chaque site reste connecté dans %1.</translation>
+    </message>
+    <message>
+        <source>The stored list “%1” is not a list of sites and is not used. It stays as it is until you change the list here.</source>
+        <translation>La liste enregistrée « %1 » n’est pas une liste de sites et n’est pas utilisée. Elle reste telle quelle jusqu’à ce que vous modifiiez la liste ici.</translation>
+    </message>
+    <message>
+        <source>” and “</source>
+        <translation> » et « </translation>
+    </message>
+    <message>
+        <source>“%1” is stored as “%2”, the site name that Veltrane compares.</source>
+        <translation>« %1 » est enregistré sous « %2 », le nom de site que Veltrane compare.</translation>
+    </message>
+    <message>
+        <source>Reading saved passwords…</source>
+        <translation>Lecture des mots de passe enregistrés…</translation>
+    </message>
+    <message>
+        <source>“Remove everything” is on: every site is cleaned, whatever these lists say.</source>
+        <translation>« Tout supprimer » est activé : chaque site est nettoyé, quoi que disent ces listes.</translation>
+    </message>
+    <message>
+        <source>The saved passwords could not be read.</source>
+        <translation>Les mots de passe enregistrés n’ont pas pu être lus.</translation>
+    </message>
+    <message>
+        <source>No saved password was found.</source>
+        <translation>Aucun mot de passe enregistré n’a été trouvé.</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
     </message>
 </context>
 <context>
