@@ -45,7 +45,7 @@ inline constexpr QLatin1StringView openedFromMenu{"openedFromMenu"};
 inline constexpr QLatin1StringView openedAboutFromMenu{"openedAboutFromMenu"};
 } // namespace Arguments
 
-// The seven browser names a worker accepts, in the order it tests them.
+// The seven browser names a worker accepts; their rows are the browser table (Browser.h).
 namespace Browsers {
 inline constexpr QLatin1StringView safari{"Safari"};
 inline constexpr QLatin1StringView webKit{"WebKit"};
@@ -54,7 +54,6 @@ inline constexpr QLatin1StringView chromium{"Chromium"};
 inline constexpr QLatin1StringView camino{"Camino"};
 inline constexpr QLatin1StringView firefox{"Firefox"};
 inline constexpr QLatin1StringView opera{"Opera"};
-QStringList all();
 } // namespace Browsers
 
 namespace BundleIdentifiers {

@@ -15,7 +15,7 @@ class DaemonAppDelegate : public QObject
     Q_OBJECT
 
 public:
-    DaemonAppDelegate() = default;
+    DaemonAppDelegate();
     ~DaemonAppDelegate() override;
 
     void awakeFromNib();

@@ -16,31 +16,30 @@ void WorkerAppDelegate::awakeFromNib()
 
 void WorkerAppDelegate::applicationDidFinishLaunching()
 {
-    const QString browser = startupCheck();
-    if (browser == QLatin1String("Quit"))
-        return;
-    clearData(browser);
+    // The one place where the browser's name is read; from here on the pass asks its row.
+    if (const auto browser = Browsers::fromName(startupCheck()))
+        clearData(*browser);
 }
 
 QString WorkerAppDelegate::startupCheck() const
 {
-    const QStringList browsers = Names::Browsers::all();
     for (const QString& argument : m_arguments) {
-        if (browsers.contains(argument))
+        if (Browsers::fromName(argument))
             return argument;
     }
     return QStringLiteral("Quit");
 }
 
-void WorkerAppDelegate::clearData(const QString& browser)
+void WorkerAppDelegate::clearData(Browser browser)
 {
     auto& defaults = UserDefaults::standardUserDefaults();
     PassContext context = PassContext::forBrowser(browser, SecureRemoval::fromSettings());
     if (!defaults.boolForKey(Names::Keys::removeAll)) {
-        // Firefox's favourites are its own saved logins; every other browser's are the password
-        // store's, together with the logins the browser keeps itself.
-        const bool isFirefox = browser == Names::Browsers::firefox;
-        const auto stored = isFirefox ? std::optional<QStringList>(QStringList()) : getSmartFavouritesArray();
+        // Favourites are the password store's, where the browser uses it, together with the logins
+        // the browser keeps itself.
+        const auto stored = Browsers::row(browser).favouritesFromPasswordStore
+                                ? getSmartFavouritesArray()
+                                : std::optional<QStringList>(QStringList());
         const auto saved = savedLoginFavourites(context);
         if (stored && saved) {
             context.keep.sites.append(*stored);
@@ -62,7 +61,7 @@ void WorkerAppDelegate::clearData(const QString& browser)
     if (defaults.boolForKey(Names::Keys::displayNotifications)) {
         displayNotificationWithTitle(QStringLiteral("Veltrane"),
                                      resultMessage(cookieCounts.value(0), cookieCounts.value(1), databases,
-                                                   flash, silverlight, browser));
+                                                   flash, silverlight, Browsers::name(browser)));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "WorkerAppDelegate.h"
 
-#include "common/Names.h"
 #include "platform/DirectoryListing.h"
 #include "platform/HttpCookieStorage.h"
 #include "worker/BrowserFolders.h"
@@ -17,8 +16,6 @@
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
-
-using namespace Names::Browsers;
 
 namespace {
 
@@ -43,14 +40,20 @@ const QLatin1StringView nameColumn{"name"};
 // Runs of rows deleted with one prepared statement; bounds the argument lists held at once.
 constexpr qsizetype runsPerBatch = 10000;
 
-bool isChromeFamily(const QString& browser)
+bool isChromeFamily(Browser browser)
 {
-    return BrowserLocations::familyOf(browser) == BrowserFamily::Chrome;
+    return Browsers::family(browser) == BrowserFamily::Chrome;
 }
 
-const CookieTable& cookieTable(const QString& browser)
+const CookieTable& cookieTable(Browser browser)
 {
     return isChromeFamily(browser) ? chromeCookies : mozillaCookies;
+}
+
+// The browsers whose cookies are one binary cookie file in the home folder.
+bool hasCookieFile(Browser browser)
+{
+    return !BrowserFolders::entry(browser, BrowserFolder::CookieFile).isEmpty();
 }
 
 // A database the worker may open: a plain file reached without a link on the way, so that a
@@ -265,7 +268,7 @@ std::optional<QStringList> WorkerAppDelegate::getSmartFavouritesArray()
 
 std::optional<QStringList> WorkerAppDelegate::getFirefoxSmartFavouritesArray()
 {
-    return savedLoginFavourites(PassContext::forBrowser(QString(firefox), KeepList()));
+    return savedLoginFavourites(PassContext::forBrowser(Browser::Firefox, KeepList()));
 }
 
 std::optional<QStringList> WorkerAppDelegate::savedLoginFavourites(const PassContext& context)
@@ -347,17 +350,17 @@ QStringList WorkerAppDelegate::defaultTrackingCookies()
                        "_km",         "km"};
 }
 
-CookieInventory WorkerAppDelegate::cookies(const QString& browser, const KeepList& keepCookies)
+CookieInventory WorkerAppDelegate::cookies(Browser browser, const KeepList& keepCookies)
 {
     return cookies(PassContext::forBrowser(browser, keepCookies));
 }
 
 CookieInventory WorkerAppDelegate::cookies(const PassContext& context)
 {
-    const QString& browser = context.browser;
+    const Browser browser = context.browser;
     CookieSorter sorter(context.keep);
     CookieInventory inventory;
-    if (browser == safari) {
+    if (hasCookieFile(browser)) {
         const HttpCookieStorage storage(BrowserFolders::path(browser, BrowserFolder::CookieFile));
         for (const HttpCookie& cookie : storage.cookies()) {
             if (sorter.select(cookie.domain, cookie.name))
@@ -386,15 +389,15 @@ CookieInventory WorkerAppDelegate::cookies(const PassContext& context)
     return inventory;
 }
 
-QList<qint64> WorkerAppDelegate::removeCookies(const QString& browser, const KeepList& keepCookies)
+QList<qint64> WorkerAppDelegate::removeCookies(Browser browser, const KeepList& keepCookies)
 {
     return removeCookies(PassContext::forBrowser(browser, keepCookies));
 }
 
 QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
 {
-    const QString& browser = context.browser;
-    if (browser == safari) {
+    const Browser browser = context.browser;
+    if (hasCookieFile(browser)) {
         const CookieInventory inventory = cookies(context);
         deleteSafariCookies(inventory.deletionList);
         return {inventory.cookieCount, inventory.trackingCount};
@@ -414,11 +417,11 @@ void WorkerAppDelegate::deleteSafariCookies(const QList<CookieRecord>& cookies)
     QList<HttpCookie> jarCookies;
     for (const CookieRecord& record : cookies)
         jarCookies.append(record.cookie);
-    const HttpCookieStorage storage(BrowserFolders::path(safari, BrowserFolder::CookieFile));
+    const HttpCookieStorage storage(BrowserFolders::path(Browser::Safari, BrowserFolder::CookieFile));
     (void)storage.deleteCookies(jarCookies);
 }
 
-void WorkerAppDelegate::deleteChromeChannelID(const QString& browser, const KeepList& keep)
+void WorkerAppDelegate::deleteChromeChannelID(Browser browser, const KeepList& keep)
 {
     deleteChromeChannelID(PassContext::forBrowser(browser, keep));
 }

@@ -56,7 +56,7 @@ void visitSharedObjects(int sharedObjectsFd, bool withSettings, const SiteItemHa
 {
     // The row starts with "macromedia.com" itself.
     const QByteArray settings =
-        QFile::encodeName(BrowserFolders::entry(QString(), BrowserFolder::BrowserFlashSettings));
+        QFile::encodeName(BrowserFolders::shared(BrowserFolder::BrowserFlashSettings));
     for (const DirectoryEntry& random : entriesOf(sharedObjectsFd)) {
         const FileDescriptor folder = DirectoryListing::openFolderAt(sharedObjectsFd, random.name);
         if (!folder.isOpen())
@@ -77,12 +77,12 @@ void visitSharedObjects(int sharedObjectsFd, bool withSettings, const SiteItemHa
 
 FileDescriptor openRow(BrowserFolder folder)
 {
-    return DirectoryListing::openFolder(QFile::encodeName(BrowserFolders::path(QString(), folder)));
+    return DirectoryListing::openFolder(QFile::encodeName(BrowserFolders::sharedPath(folder)));
 }
 
 } // namespace
 
-qint64 WorkerAppDelegate::removeFlash(const QString& browser, const KeepList& keep)
+qint64 WorkerAppDelegate::removeFlash(Browser browser, const KeepList& keep)
 {
     return removeFlash(PassContext::forBrowser(browser, keep));
 }
@@ -112,7 +112,7 @@ qint64 WorkerAppDelegate::removeFlash(const PassContext& context)
     return count;
 }
 
-std::optional<QList<qint64>> WorkerAppDelegate::clearChromeFlash(const QString& browser, const KeepList& keep)
+std::optional<QList<qint64>> WorkerAppDelegate::clearChromeFlash(Browser browser, const KeepList& keep)
 {
     return clearChromeFlash(PassContext::forBrowser(browser, keep));
 }

@@ -195,12 +195,12 @@ qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep)
     const SecureRemoval removal = SecureRemoval::fromSettings();
     QByteArray folderName;
     const FileDescriptor parent = DirectoryListing::openParent(
-        QFile::encodeName(BrowserFolders::path(QString(), BrowserFolder::SilverlightFolder)), &folderName);
+        QFile::encodeName(BrowserFolders::sharedPath(BrowserFolder::SilverlightFolder)), &folderName);
     // What a whole-folder removal that was killed left.
     if (parent.isOpen())
         removal.removeAt(parent.get(), removalName(folderName));
     const FileDescriptor root = DirectoryListing::openFolder(
-        QFile::encodeName(BrowserFolders::path(QString(), BrowserFolder::SilverlightStorage)));
+        QFile::encodeName(BrowserFolders::sharedPath(BrowserFolder::SilverlightStorage)));
     if (!root.isOpen())
         return 0;
 
