@@ -2,9 +2,17 @@
 
 #include "common/Names.h"
 #include "platform/Bundle.h"
+#include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
 
+#include "worker/CacheStep.h"
+#include "worker/CookieStep.h"
+#include "worker/FlashStep.h"
+#include "worker/SilverlightStep.h"
+#include "worker/SiteStorageStep.h"
+
+#include <array>
 #include <utility>
 
 WorkerAppDelegate::WorkerAppDelegate(QStringList arguments) : m_arguments(std::move(arguments)) {}
@@ -52,17 +60,29 @@ void WorkerAppDelegate::clearData(Browser browser)
         }
     }
 
-    const QList<qint64> cookieCounts = removeCookies(context);
-    const qint64 databases = removeNonFavLocalStorage(context);
-    const qint64 flash = removeFlash(context);
-    const qint64 silverlight = removeSilverlight(context.keep);
-    removeBrowserCache(context);
+    const PassReport report = runSteps(context);
+    // What the pass did, and what it could not do, stays findable after the notification is gone.
+    SystemLog::write(report.logLine());
+    if (defaults.boolForKey(Names::Keys::displayNotifications))
+        displayNotificationWithTitle(QStringLiteral("Veltrane"), report.notificationText());
+}
 
-    if (defaults.boolForKey(Names::Keys::displayNotifications)) {
-        displayNotificationWithTitle(QStringLiteral("Veltrane"),
-                                     resultMessage(cookieCounts.value(0), cookieCounts.value(1), databases,
-                                                   flash, silverlight, Browsers::name(browser)));
+PassReport WorkerAppDelegate::runSteps(const PassContext& context)
+{
+    using Step = StepReport (*)(const PassContext&);
+    // In this order: cookies first, caches last.
+    constexpr std::array<Step, 5> steps{CookieStep::run, SiteStorageStep::run, FlashStep::run,
+                                        SilverlightStep::run, CacheStep::run};
+    PassReport report{context.browser, {}};
+    for (const Step step : steps) {
+        const RemovalTally before = context.removal.tally();
+        StepReport stepReport = step(context);
+        const RemovalTally after = context.removal.tally();
+        stepReport.refused += after.refused - before.refused;
+        stepReport.failed += after.failed - before.failed;
+        report.steps.append(stepReport);
     }
+    return report;
 }
 
 QString WorkerAppDelegate::resultMessage(qint64 cookies, qint64 trackingCookies, qint64 databases,

@@ -117,7 +117,8 @@ private Q_SLOTS:
         }
 
         WorkerAppDelegate worker({});
-        QCOMPARE(worker.removeNonFavLocalStorage(Browser::Firefox, keepFavourite), 3);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Firefox, keepFavourite)),
+                 3);
         QCOMPARE(namesIn(storage), QStringList{QStringLiteral("http+++127.0.0.1+8601")});
         QCOMPARE(namesIn(temporary), QStringList{QStringLiteral("http+++127.0.0.1+8601")});
         QCOMPARE(namesIn(favourite + QStringLiteral("/idb")), favouriteFiles);

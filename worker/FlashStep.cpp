@@ -1,8 +1,9 @@
-#include "WorkerAppDelegate.h"
+#include "FlashStep.h"
 
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
 #include "worker/SecureRemoval.h"
+#include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
@@ -82,11 +83,6 @@ FileDescriptor openRow(BrowserFolder folder)
 
 } // namespace
 
-qint64 WorkerAppDelegate::removeFlash(Browser browser, const KeepList& keep)
-{
-    return removeFlash(PassContext::forBrowser(browser, keep));
-}
-
 qint64 WorkerAppDelegate::removeFlash(const PassContext& context)
 {
     const KeepList& keep = context.keep;
@@ -110,11 +106,6 @@ qint64 WorkerAppDelegate::removeFlash(const PassContext& context)
     if (const auto profileCounts = clearChromeFlash(context))
         count += profileCounts->value(1);
     return count;
-}
-
-std::optional<QList<qint64>> WorkerAppDelegate::clearChromeFlash(Browser browser, const KeepList& keep)
-{
-    return clearChromeFlash(PassContext::forBrowser(browser, keep));
 }
 
 std::optional<QList<qint64>> WorkerAppDelegate::clearChromeFlash(const PassContext& context)
@@ -145,3 +136,12 @@ std::optional<QList<qint64>> WorkerAppDelegate::clearChromeFlash(const PassConte
     }
     return QList<qint64>{seen.size(), selected.size()};
 }
+
+namespace FlashStep {
+
+StepReport run(const PassContext& context)
+{
+    return {{{PassCounts::flash, WorkerAppDelegate::removeFlash(context)}}};
+}
+
+} // namespace FlashStep

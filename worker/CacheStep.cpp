@@ -1,10 +1,11 @@
-#include "WorkerAppDelegate.h"
+#include "CacheStep.h"
 
 #include "platform/DirectoryListing.h"
 #include "platform/SystemRoot.h"
 #include "worker/BrowserFolders.h"
 #include "worker/BrowserLocations.h"
 #include "worker/SecureRemoval.h"
+#include "worker/WorkerAppDelegate.h"
 
 #include <QFile>
 #include <QHash>
@@ -70,11 +71,6 @@ void walkTemporaryFolders(const SecureRemoval& removal, int folderFd, int level)
 
 } // namespace
 
-void WorkerAppDelegate::removeBrowserCache(Browser browser)
-{
-    removeBrowserCache(PassContext::forBrowser(browser, KeepList()));
-}
-
 void WorkerAppDelegate::removeBrowserCache(const PassContext& context)
 {
     const BrowserRow& browser = Browsers::row(context.browser);
@@ -82,8 +78,8 @@ void WorkerAppDelegate::removeBrowserCache(const PassContext& context)
     for (const QLatin1StringView cache : browser.homeCaches)
         removal.remove(BrowserFolders::expandTilde(cache));
     if (browser.storesInHome) {
-        clearExtraCache();
-        clearExtraCookieCache();
+        clearExtraCache(removal);
+        clearExtraCookieCache(removal);
     }
     if (browser.family == BrowserFamily::Chrome)
         clearChromeCache(context);
@@ -95,7 +91,11 @@ void WorkerAppDelegate::removeBrowserCache(const PassContext& context)
 
 void WorkerAppDelegate::clearExtraCache()
 {
-    const SecureRemoval removal = SecureRemoval::fromSettings();
+    clearExtraCache(SecureRemoval::fromSettings());
+}
+
+void WorkerAppDelegate::clearExtraCache(const SecureRemoval& removal)
+{
     const QString folders =
         SystemRoot::path(BrowserFolders::entry(Browser::Safari, BrowserFolder::TemporaryFolders));
     const FileDescriptor root = DirectoryListing::openFolder(QFile::encodeName(folders));
@@ -105,14 +105,13 @@ void WorkerAppDelegate::clearExtraCache()
 
 void WorkerAppDelegate::clearExtraCookieCache()
 {
-    const SecureRemoval removal = SecureRemoval::fromSettings();
-    removeFolderRow(removal, Browser::Safari, BrowserFolder::CookiesPropertyList);
-    removeFolderRow(removal, Browser::Safari, BrowserFolder::HstsPropertyList);
+    clearExtraCookieCache(SecureRemoval::fromSettings());
 }
 
-void WorkerAppDelegate::clearFireFoxCache()
+void WorkerAppDelegate::clearExtraCookieCache(const SecureRemoval& removal)
 {
-    clearFireFoxCache(PassContext::forBrowser(Browser::Firefox, KeepList()));
+    removeFolderRow(removal, Browser::Safari, BrowserFolder::CookiesPropertyList);
+    removeFolderRow(removal, Browser::Safari, BrowserFolder::HstsPropertyList);
 }
 
 void WorkerAppDelegate::clearFireFoxCache(const PassContext& context)
@@ -154,11 +153,6 @@ void WorkerAppDelegate::clearFireFoxCache(const PassContext& context)
     }
 }
 
-void WorkerAppDelegate::clearChromeCache(Browser browser)
-{
-    clearChromeCache(PassContext::forBrowser(browser, KeepList()));
-}
-
 void WorkerAppDelegate::clearChromeCache(const PassContext& context)
 {
     const SecureRemoval& removal = context.removal;
@@ -178,3 +172,13 @@ void WorkerAppDelegate::clearChromeCache(const PassContext& context)
         removal.remove(BrowserFolders::appending(applicationCache, relative(BrowserFolder::GpuCache)));
     }
 }
+
+namespace CacheStep {
+
+StepReport run(const PassContext& context)
+{
+    WorkerAppDelegate::removeBrowserCache(context);
+    return {};
+}
+
+} // namespace CacheStep

@@ -1,4 +1,4 @@
-#include "WorkerAppDelegate.h"
+#include "CookieStep.h"
 
 #include "platform/DirectoryListing.h"
 #include "platform/HttpCookieStorage.h"
@@ -6,6 +6,7 @@
 #include "worker/BrowserLogins.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
+#include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
@@ -350,11 +351,6 @@ QStringList WorkerAppDelegate::defaultTrackingCookies()
                        "_km",         "km"};
 }
 
-CookieInventory WorkerAppDelegate::cookies(Browser browser, const KeepList& keepCookies)
-{
-    return cookies(PassContext::forBrowser(browser, keepCookies));
-}
-
 CookieInventory WorkerAppDelegate::cookies(const PassContext& context)
 {
     const Browser browser = context.browser;
@@ -389,11 +385,6 @@ CookieInventory WorkerAppDelegate::cookies(const PassContext& context)
     return inventory;
 }
 
-QList<qint64> WorkerAppDelegate::removeCookies(Browser browser, const KeepList& keepCookies)
-{
-    return removeCookies(PassContext::forBrowser(browser, keepCookies));
-}
-
 QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
 {
     const Browser browser = context.browser;
@@ -421,11 +412,6 @@ void WorkerAppDelegate::deleteSafariCookies(const QList<CookieRecord>& cookies)
     (void)storage.deleteCookies(jarCookies);
 }
 
-void WorkerAppDelegate::deleteChromeChannelID(Browser browser, const KeepList& keep)
-{
-    deleteChromeChannelID(PassContext::forBrowser(browser, keep));
-}
-
 void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
 {
     const KeepList& keep = context.keep;
@@ -441,3 +427,13 @@ void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
             (void)sqlite.executeQuery(statement);
     }
 }
+
+namespace CookieStep {
+
+StepReport run(const PassContext& context)
+{
+    const QList<qint64> counts = WorkerAppDelegate::removeCookies(context);
+    return {{{PassCounts::cookies, counts.value(0)}, {PassCounts::trackingCookies, counts.value(1)}}};
+}
+
+} // namespace CookieStep

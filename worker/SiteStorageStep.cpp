@@ -1,4 +1,4 @@
-#include "WorkerAppDelegate.h"
+#include "SiteStorageStep.h"
 
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
@@ -6,6 +6,7 @@
 #include "worker/FirefoxSiteStorage.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
+#include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
@@ -209,11 +210,6 @@ void removeMozillaStorage(const QString& path, const KeepList& keep, const Secur
 
 } // namespace
 
-qint64 WorkerAppDelegate::removeNonFavLocalStorage(Browser browser, const KeepList& keep)
-{
-    return removeNonFavLocalStorage(PassContext::forBrowser(browser, keep));
-}
-
 qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
 {
     const Browser browser = context.browser;
@@ -318,3 +314,12 @@ QStringList WorkerAppDelegate::mozillaLocalStorage(const QStringList& scopes, co
     }
     return selected;
 }
+
+namespace SiteStorageStep {
+
+StepReport run(const PassContext& context)
+{
+    return {{{PassCounts::databases, WorkerAppDelegate::removeNonFavLocalStorage(context)}}};
+}
+
+} // namespace SiteStorageStep

@@ -1,8 +1,9 @@
-#include "WorkerAppDelegate.h"
+#include "SilverlightStep.h"
 
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
 #include "worker/SecureRemoval.h"
+#include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
@@ -190,9 +191,13 @@ void cleanContainer(int rootFd, const Container& container, const SecureRemoval&
 
 qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep)
 {
+    return removeSilverlight(keep, SecureRemoval::fromSettings());
+}
+
+qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep, const SecureRemoval& removal)
+{
     if (keep.keepsEverySite)
         return 0;
-    const SecureRemoval removal = SecureRemoval::fromSettings();
     QByteArray folderName;
     const FileDescriptor parent = DirectoryListing::openParent(
         QFile::encodeName(BrowserFolders::sharedPath(BrowserFolder::SilverlightFolder)), &folderName);
@@ -227,3 +232,12 @@ qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep)
         cleanContainer(root.get(), container, removal);
     return removed.size();
 }
+
+namespace SilverlightStep {
+
+StepReport run(const PassContext& context)
+{
+    return {{{PassCounts::silverlight, WorkerAppDelegate::removeSilverlight(context.keep, context.removal)}}};
+}
+
+} // namespace SilverlightStep
