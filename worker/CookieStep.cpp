@@ -424,7 +424,7 @@ void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
     for (const QString& database : context.filesInProfiles(BrowserFolder::ChannelIdDatabase)) {
         Sqlite sqlite;
         if (sqlite.open(database, deletion))
-            (void)sqlite.executeQuery(statement);
+            (void)sqlite.deleteInTransaction({{statement, {QVariantList()}}});
     }
 }
 

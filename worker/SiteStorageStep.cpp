@@ -63,9 +63,10 @@ QStringList columnValues(const std::optional<Sqlite::Rows>& rows)
     return values;
 }
 
-// Deletes the rows whose column equals one of `values`; the values are bound, never pasted into
-// the text. `statement` holds "%1" where the placeholders go.
-bool deleteRows(Sqlite& database, const QString& statement, const QStringList& values)
+// The deletions of the rows whose column equals one of `values`, in statements of a bounded
+// number of values; the values are bound, never pasted into the text. `statement` holds "%1" where
+// the placeholders go.
+void appendDeletions(Sqlite::Deletions& deletions, const QString& statement, const QStringList& values)
 {
     QStringList distinct = values;
     distinct.removeDuplicates();
@@ -76,23 +77,17 @@ bool deleteRows(Sqlite& database, const QString& statement, const QStringList& v
         QVariantList arguments;
         for (const QString& value : chunk)
             arguments.append(value);
-        if (!database.executeNonQuery(statement.arg(placeholders.join(QLatin1Char(','))), arguments))
-            return false;
+        deletions.append({statement.arg(placeholders.join(QLatin1Char(','))), {arguments}});
     }
-    return true;
 }
 
 // Runs the deletions on one connection in one transaction: all of them or none.
-bool deleteInTransaction(Sqlite& database, const QList<std::pair<QString, QStringList>>& deletions)
+bool deleteInTransaction(Sqlite& database, const QList<std::pair<QString, QStringList>>& selections)
 {
-    Sqlite::Transaction transaction(database);
-    if (!transaction.isActive())
-        return false;
-    for (const auto& [statement, values] : deletions) {
-        if (!deleteRows(database, statement, values))
-            return false;
-    }
-    return transaction.commit();
+    Sqlite::Deletions deletions;
+    for (const auto& [statement, values] : selections)
+        appendDeletions(deletions, statement, values);
+    return database.deleteInTransaction(deletions);
 }
 
 QList<QByteArray> namesIn(const QString& folder)

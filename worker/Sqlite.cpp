@@ -285,6 +285,18 @@ bool Sqlite::executeNonQuery(const QString& sql, const QList<QVariantList>& argu
     return true;
 }
 
+bool Sqlite::deleteInTransaction(const Deletions& deletions)
+{
+    Transaction transaction(*this);
+    if (!transaction.isActive())
+        return false;
+    for (const auto& [statement, argumentLists] : deletions) {
+        if (!executeNonQuery(statement, argumentLists))
+            return false;
+    }
+    return transaction.commit();
+}
+
 bool Sqlite::beginTransaction()
 {
     return executeNonQuery(QStringLiteral("BEGIN EXCLUSIVE TRANSACTION;"));
