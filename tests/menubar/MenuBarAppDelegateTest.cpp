@@ -1,6 +1,7 @@
 #include "FakeBundle.h"
 #include "FakeStatusNotifierHost.h"
 #include "Sandbox.h"
+#include "common/Names.h"
 #include "menubar/MenuBarImages.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -19,8 +20,8 @@
 // over the bus.
 namespace {
 
-const QString daemonId = QStringLiteral("com.orvando.VeltraneDaemon");
-const QString applicationId = QStringLiteral("com.orvando.Veltrane");
+const QString daemonId = Names::BundleIdentifiers::daemon;
+const QString applicationId = Names::BundleIdentifiers::application;
 const QString startTitle = QStringLiteral("Start Veltrane");
 const QString pauseTitle = QStringLiteral("Pause Veltrane");
 const QString prefs = QStringLiteral("Preferences…");
@@ -155,7 +156,7 @@ public:
                 // Stored as the main application stores it: merged under the file's lock, then flushed,
                 // so that a daemon publishing its key meanwhile loses nothing.
                 auto& defaults = UserDefaults::standardUserDefaults();
-                defaults.addSuiteNamed(QStringLiteral("com.orvando.Veltrane"));
+                defaults.addSuiteNamed(Names::suiteName);
                 defaults.setBool(info.value(QStringLiteral("enabled")).toBool(), QStringLiteral("isRunning"));
                 (void)defaults.synchronize();
                 DistributedNotificationCenter::defaultCenter().postNotificationName(
