@@ -11,7 +11,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace {
 
@@ -269,10 +268,10 @@ bool isFolderBelow(const QString& base, const QString& path)
 
 QString identity(const QString& path)
 {
-    struct stat info;
-    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+    const auto item = DirectoryListing::identityOf(QFile::encodeName(path));
+    if (!item)
         return QStringLiteral("path:") + QDir::cleanPath(path);
-    return QStringLiteral("inode:%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+    return QStringLiteral("inode:%1:%2").arg(item->device).arg(item->inode);
 }
 
 } // namespace BrowserLocations

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <sys/stat.h>
 
 namespace {
 
@@ -63,8 +62,7 @@ bool isDatabaseFile(const QString& path)
 {
     const QByteArray bytes = QFile::encodeName(path);
     // Most listed profiles lack one database or another; one call tells so.
-    struct stat info;
-    if (lstat(bytes.constData(), &info) != 0)
+    if (!DirectoryListing::identityOf(bytes))
         return false;
     return DirectoryListing::typeOf(bytes) == DirectoryEntry::Type::File;
 }
