@@ -1,6 +1,8 @@
 #include "SilverlightStep.h"
 
 #include "platform/DirectoryListing.h"
+#include "platform/FileRemoval.h"
+#include "platform/SmallFile.h"
 #include "worker/BrowserFolders.h"
 #include "worker/SecureRemoval.h"
 #include "worker/WorkerAppDelegate.h"
@@ -8,11 +10,6 @@
 
 #include <QFile>
 #include <QSet>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,24 +26,10 @@ QList<DirectoryEntry> visibleEntries(int folderFd)
 // The text of a small file of the store, read without following a link; nullopt when unreadable.
 std::optional<QString> readStoreFile(int storeFd, const char* name)
 {
-    if (DirectoryListing::typeAt(storeFd, name) != DirectoryEntry::Type::File)
+    const auto text = SmallFile::readAt(storeFd, name, storeFileLimit);
+    if (!text)
         return std::nullopt;
-    const FileDescriptor file(openat(storeFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isOpen())
-        return std::nullopt;
-    QByteArray text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = read(file.get(), buffer, sizeof buffer);
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0)
-            break;
-        text.append(buffer, count);
-        if (text.size() > storeFileLimit)
-            return std::nullopt;
-    }
-    return QString::fromUtf8(text);
+    return QString::fromUtf8(*text);
 }
 
 // Calls `visit` with each third-level folder C below the storage root and its path from the root.
@@ -101,7 +84,7 @@ Container sortContainer(int containerFd, const QByteArray& path, const KeepList&
     container.path = path;
     const FileDescriptor stores = DirectoryListing::openFolderAt(containerFd, "s");
     if (!stores.isOpen()) {
-        container.entryStays = errno != ENOENT;
+        container.entryStays = stores.result() != FileResult::NothingThere;
         container.everyGroupKnown = false;
         return container;
     }
@@ -223,8 +206,7 @@ qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep, const SecureRe
             removed.insert(store.site.value_or(QString())); // stores without a site name count as one
     }
     if (!removed.isEmpty() && !entryStays && parent.isOpen() &&
-        renameat(parent.get(), folderName.constData(), parent.get(), removalName(folderName).constData()) ==
-            0) {
+        FileRemoval::renameAt(parent.get(), folderName, removalName(folderName)) == FileResult::Done) {
         removal.removeAt(parent.get(), removalName(folderName));
         return removed.size();
     }
