@@ -30,6 +30,12 @@ QString located(const QString& folder)
     return QDir::cleanPath(SystemRoot::path(folder));
 }
 
+// A quit is acted on this long after its last report: time for a browser's re-executed or
+// restarted process to show, which a restart starts within milliseconds.
+constexpr int quitSettleMs = 300;
+// A browser process started this long before its quit was reported is its own restart.
+constexpr int relaunchMs = 500;
+
 // The stream's callback: every batch of file events refreshes the list, synchronously.
 void applicationStreamCallback()
 {
@@ -38,10 +44,11 @@ void applicationStreamCallback()
 
 } // namespace
 
-DaemonAppDelegate::DaemonAppDelegate()
+DaemonAppDelegate::DaemonAppDelegate() : m_quits(quitSettleMs, relaunchMs)
 {
     // The workspace recognises the browsers installed as plain programs by the browser table.
     BrowserPrograms::setKnown(Browsers::programs());
+    connect(&m_quits, &SettledQuits::settled, this, &DaemonAppDelegate::startWorker);
 }
 
 DaemonAppDelegate::~DaemonAppDelegate()
@@ -120,14 +127,18 @@ void DaemonAppDelegate::appTerminated(const QString& applicationName, const QStr
     const auto browser = Browsers::forQuit(applicationName, bundleIdentifier);
     if (!browser)
         return;
+    m_quits.quit(Browsers::name(*browser), bundleIdentifier);
+}
 
+void DaemonAppDelegate::startWorker(const QString& browser)
+{
     // A daemon that runs from no bundle has no sibling worker to start.
     const QString ownBundle = Bundle::mainBundlePath();
     if (ownBundle.isEmpty())
         return;
     const QString workerBundle =
         BundleLocator::siblingBundle(ownBundle, Names::BundlePaths::workerBundleName);
-    ProcessControl::start(workerBundle, {Browsers::name(*browser)});
+    ProcessControl::start(workerBundle, {browser});
 }
 
 void DaemonAppDelegate::set_applicationstream(std::unique_ptr<FileEventStream> stream)

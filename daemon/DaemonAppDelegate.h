@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daemon/SettledQuits.h"
 #include "platform/FileEventStream.h"
 
 #include <QObject>
@@ -8,7 +9,8 @@
 
 #include <memory>
 
-// The browser watcher: starts one cleaning worker for every browser that quits, and keeps the list
+// The browser watcher: starts one cleaning worker for every browser that quits and stays closed
+// (`SettledQuits`), and keeps the list
 // of installed browsers in the shared domain current. Everything runs on the main thread's event loop.
 class DaemonAppDelegate : public QObject
 {
@@ -32,5 +34,8 @@ public:
     void set_applicationstream(std::unique_ptr<FileEventStream> stream);
 
 private:
+    void startWorker(const QString& browser);
+
     std::unique_ptr<FileEventStream> m_applicationstream;
+    SettledQuits m_quits;
 };

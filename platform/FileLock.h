@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QString>
+
+#include <optional>
+#include <utility>
 
 // How a lock file stands towards the other processes of this machine.
 enum class LockState
@@ -15,8 +20,31 @@ enum class LockState
 // PID namespaces (Flatpak, Snap).
 namespace FileLock {
 
+// A write lock on a whole lock file, held by this process until the object goes. It conflicts
+// with the record locks of every other process, as the owner's own would, and stays when this
+// process opens and closes the file elsewhere.
+class Hold
+{
+public:
+    // Never through a link; nullopt when another process holds a lock on the file, or it is
+    // missing or no regular file.
+    [[nodiscard]] static std::optional<Hold> take(const QString& path);
+
+    Hold(Hold&& other) noexcept = default;
+    Hold& operator=(Hold&& other) noexcept;
+    ~Hold();
+
+private:
+    Hold(FileDescriptor file, quint64 device, quint64 inode);
+    void release();
+    FileDescriptor m_file;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+};
+
 // Asking opens and closes a descriptor of the file, which would drop a lock this very process holds
-// on it: ask before opening the store.
+// on it with the owner's kind of lock: ask before opening the store. A file held through a Hold
+// of this process is Free without being opened.
 [[nodiscard]] LockState state(const QString& path);
 
 // state() is Held.

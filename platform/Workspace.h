@@ -13,6 +13,8 @@ struct RunningApplication
     QString bundleIdentifier;
     QString localizedName;
     QString bundlePath;
+    // When its process started, in milliseconds since the epoch; 0 when unknown.
+    qint64 launchDate = 0;
 };
 
 class TerminationWatch;

@@ -2,7 +2,8 @@
 # Installs what the suite needs on Debian, builds it, and either starts it or runs every test.
 #   bash tools/suite.sh run    build into build/ and start the suite
 #   bash tools/suite.sh test   build into build-tests/ (warnings as errors, sanitizers) and run every test,
-#                              then a short run of every fuzz target (tools/fuzz.sh)
+#                              then a short run of every fuzz target (tools/fuzz.sh), then build the
+#                              Debian package and check it (tests/packaging/check-package.sh)
 set -euo pipefail
 
 mode="${1:-}"
@@ -19,11 +20,11 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config git
     qt6-base-dev libqt6dbus6 libqt6test6 libgl-dev
     libsqlite3-dev sqlite3 libplist-dev libleveldb-dev libsnappy-dev
-    qt6-svg-dev libqt6svg6 libxcb1-dev
+    qt6-svg-dev libqt6svg6 libxcb1-dev librsvg2-bin
     dbus dbus-x11 gnome-keyring libsecret-tools
     xvfb xauth strace clang libclang-rt-14-dev)
-# The tests drive the real browsers, so the test command installs them too.
-[ "$mode" = test ] && packages+=(chromium firefox-esr libnss3-tools)
+# The tests drive the real browsers, so the test command installs them too, and the checkers of the package.
+[ "$mode" = test ] && packages+=(chromium firefox-esr libnss3-tools dpkg-dev lintian appstream desktop-file-utils)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -52,19 +53,12 @@ install_desktop_entry() {
     quoted="${quoted//%/%%}"
     quoted="${quoted//\\/\\\\}"
     local entry="$data/applications/com.orvando.Veltrane.desktop"
-    cat >"$entry.tmp" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Veltrane
-GenericName=Browser Cleaner
-Comment=Removes what web browsers leave on disk each time they quit
-Exec="$quoted"
-Icon=com.orvando.Veltrane
-Terminal=false
-Categories=Utility;Security;
-StartupNotify=true
-StartupWMClass=Veltrane
-ENTRY
+    # The package's entry, starting the program of this build in place of the installed command.
+    local line
+    while IFS= read -r line; do
+        [ "$line" = "Exec=veltrane" ] && line="Exec=\"$quoted\""
+        printf '%s\n' "$line"
+    done <packaging/com.orvando.Veltrane.desktop >"$entry.tmp"
     mv "$entry.tmp" "$entry"
     if command -v update-desktop-database >/dev/null; then
         update-desktop-database -q "$data/applications" || true
@@ -90,3 +84,5 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir build-tests --output-on-failure -j 1
 # Each fuzz target for a few seconds, built with clang into build-fuzz/; tools/fuzz.sh makes the long runs.
 bash tools/fuzz.sh 5
+# The Debian package, built optimised into build-package/, installed and removed again when root.
+bash tests/packaging/check-package.sh build-tests

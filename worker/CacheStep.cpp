@@ -4,6 +4,7 @@
 #include "platform/SystemRoot.h"
 #include "worker/BrowserFolders.h"
 #include "worker/BrowserLocations.h"
+#include "worker/ProfileLease.h"
 #include "worker/SecureRemoval.h"
 #include "worker/WorkerAppDelegate.h"
 
@@ -67,6 +68,19 @@ void walkTemporaryFolders(const SecureRemoval& removal, int folderFd, int level)
         if (folder.isOpen())
             walkTemporaryFolders(removal, folder.get(), level + 1);
     }
+}
+
+// The free profile whose caches are `name` in `cacheFolder`; empty for caches of no such profile.
+QString profileFolderOfCache(const PassContext& context, const QString& cacheFolder, const QByteArray& name)
+{
+    const QString id = BrowserLocations::identity(cacheFolder);
+    for (const BrowserProfile& profile : context.profiles) {
+        const QString folder = context.locations.at(profile.location).cacheFolder;
+        if (QFile::encodeName(profile.key) == name && !folder.isEmpty() &&
+            BrowserLocations::identity(folder) == id)
+            return profile.folder;
+    }
+    return QString();
 }
 
 } // namespace
@@ -144,6 +158,10 @@ void WorkerAppDelegate::clearFireFoxCache(const PassContext& context)
         for (const DirectoryEntry& entry : entries.value_or(QList<DirectoryEntry>())) {
             if (entry.type != DirectoryEntry::Type::Directory || skipped.contains(entry.name))
                 continue;
+            // A starting Firefox maps its startup cache: never overwritten while the browser is back.
+            const ProfileLease lease(context, profileFolderOfCache(context, cacheFolder, entry.name));
+            if (!lease.isGranted())
+                continue;
             const FileDescriptor profile = DirectoryListing::openFolderAt(profiles.get(), entry.name);
             if (!profile.isOpen())
                 continue;
@@ -158,6 +176,9 @@ void WorkerAppDelegate::clearChromeCache(const PassContext& context)
     const SecureRemoval& removal = context.removal;
     for (const BrowserProfile& profile : context.profiles) {
         if (profile.family != BrowserFamily::Chrome)
+            continue;
+        const ProfileLease lease(context, profile.folder);
+        if (!lease.isGranted())
             continue;
         const QString cacheFolder = context.locations.at(profile.location).cacheFolder;
         const QString gpuCache = BrowserFolders::entry(profile.browser, BrowserFolder::ProfileGpuCache);

@@ -4,6 +4,7 @@
 #include "platform/HttpCookieStorage.h"
 #include "worker/BrowserFolders.h"
 #include "worker/BrowserLogins.h"
+#include "worker/ProfileLease.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
 #include "worker/WorkerAppDelegate.h"
@@ -204,14 +205,22 @@ bool deleteRuns(Sqlite& sqlite, const CookieTable& table, const RowRuns& runs)
 // names exactly the rows that were read, whatever bytes their host or name hold. Only runs of rowids
 // are kept, never the rows: a database may hold millions, and a jar whose cookies all go is one run.
 // A database that cannot be locked is still counted, and left as it is.
-void removeFromDatabase(const QString& database, const CookieTable& table, CookieSorter& sorter,
-                        Sqlite::Deletion deletion)
+void removeFromDatabase(const PassContext& context, const QString& database, const CookieTable& table,
+                        CookieSorter& sorter)
 {
     if (!isDatabaseFile(database))
         return;
+    // Outlives the connection, so that the browser finds the database closed when it may start.
+    ProfileLease lease(context, database);
+    if (!lease.isGranted())
+        return;
+    const Sqlite::Deletion deletion = context.removal.databaseDeletion();
     Sqlite sqlite;
     if (!sqlite.open(database, deletion))
         return;
+    // A Chromium that starts meanwhile opens its cookies soon after it takes its profile: the edit
+    // rolls back and leaves the database to it.
+    sqlite.setCancellation([&lease] { return lease.isRevoked(); });
     // A database that cannot be had alone is still sorted, so that its cookies are counted.
     Sqlite::Transaction transaction(sqlite);
     RowRuns runs;
@@ -395,9 +404,8 @@ QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
         deleteChromeChannelID(context);
     // Each database is sorted and cleaned in one go, without listing every cookie first.
     CookieSorter sorter(context.keep);
-    const Sqlite::Deletion deletion = context.removal.databaseDeletion();
     for (const QString& database : cookieDatabases(context))
-        removeFromDatabase(database, cookieTable(browser), sorter, deletion);
+        removeFromDatabase(context, database, cookieTable(browser), sorter);
     return {sorter.cookieCount(), sorter.trackingCount()};
 }
 
@@ -420,6 +428,9 @@ void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
                                   .arg(quotedList(keep.sites));
     const Sqlite::Deletion deletion = context.removal.databaseDeletion();
     for (const QString& database : context.filesInProfiles(BrowserFolder::ChannelIdDatabase)) {
+        const ProfileLease lease(context, database);
+        if (!lease.isGranted())
+            continue;
         Sqlite sqlite;
         if (sqlite.open(database, deletion))
             (void)sqlite.deleteInTransaction({{statement, {QVariantList()}}});

@@ -4,6 +4,7 @@
 #include "worker/BrowserFolders.h"
 #include "worker/ChromeSiteData.h"
 #include "worker/FirefoxSiteStorage.h"
+#include "worker/ProfileLease.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
 #include "worker/WorkerAppDelegate.h"
@@ -222,6 +223,10 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
         pruneStorageTracker(localStorage, removal);
     }
     for (const BrowserProfile& profile : context.profiles) {
+        // One lease for the profile's site stores: a browser that is back leaves them all to the next pass.
+        const ProfileLease lease(context, profile.folder);
+        if (!lease.isGranted())
+            continue;
         if (profile.family == BrowserFamily::Chrome) {
             removeWebDatabases(
                 BrowserFolders::appending(profile.folder,

@@ -11,10 +11,13 @@
 #include <chrono>
 #include <sqlite3.h>
 #include <thread>
+#include <utility>
 
 namespace {
 
 constexpr std::chrono::microseconds busyPause{20};
+// Steps of SQLite's machine between two questions whether to stop: well under a millisecond.
+constexpr int cancellationSteps = 4000;
 
 QString fromCString(const unsigned char* text)
 {
@@ -125,11 +128,33 @@ bool Sqlite::open(const QString& path, Deletion deletion)
     m_filePath = path;
     if (deletion == Deletion::Secure)
         beginSecureDeletion();
+    installCancellation();
     return true;
+}
+
+void Sqlite::setCancellation(std::function<bool()> isCancelled)
+{
+    m_isCancelled = std::move(isCancelled);
+    installCancellation();
+}
+
+void Sqlite::installCancellation()
+{
+    if (!m_db)
+        return;
+    if (!m_isCancelled) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        m_db, cancellationSteps,
+        [](void* self) { return static_cast<Sqlite*>(self)->m_isCancelled() ? 1 : 0; }, this);
 }
 
 void Sqlite::close()
 {
+    if (m_db)
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
     if (m_db && m_deletion == Deletion::Secure)
         finishSecureDeletion();
     if (m_db)

@@ -86,6 +86,10 @@ public:
 
     // Closes any open connection first.
     [[nodiscard]] bool open(const QString& path, Deletion deletion = Deletion::Ordinary);
+    // While set, a running statement stops (SQLITE_INTERRUPT) once `isCancelled` answers true; it is
+    // asked every few thousand steps of SQLite's machine. Closing, with its secure overwrite, is
+    // never stopped.
+    void setCancellation(std::function<bool()> isCancelled);
     void close();
     [[nodiscard]] Deletion deletion() const { return m_deletion; }
 
@@ -136,7 +140,10 @@ private:
     void finishSecureDeletion();
     [[nodiscard]] std::optional<QString> pragmaValue(const QString& sql);
 
+    void installCancellation();
+
     qint64 m_busyRetryTimeout = 1;
+    std::function<bool()> m_isCancelled;
     Deletion m_deletion = Deletion::Ordinary;
     QString m_filePath;
     sqlite3* m_db = nullptr;

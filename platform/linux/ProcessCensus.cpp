@@ -3,6 +3,8 @@
 #include "platform/linux/ApplicationIdentity.h"
 #include "platform/linux/ProcFs.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <unistd.h>
 #include <utility>
@@ -139,6 +141,10 @@ void ProcessCensus::classify(pid_t processIdentifier, Process& process)
     }
     RunningApplication application = ApplicationIdentity::describe(process.applicationPath);
     application.processIdentifier = processIdentifier;
+    const auto ticksPerSecond = static_cast<qint64>(sysconf(_SC_CLK_TCK));
+    const auto age = static_cast<qint64>(ProcFs::ticksSinceBoot()) - static_cast<qint64>(process.startTime);
+    if (ticksPerSecond > 0)
+        application.launchDate = QDateTime::currentMSecsSinceEpoch() - age * 1000 / ticksPerSecond;
     process.application = application;
     process.mainProcess = processIdentifier;
 }

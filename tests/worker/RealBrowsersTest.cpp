@@ -5,9 +5,12 @@
 #include "TestKeyring.h"
 #include "worker/Sqlite.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +19,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +31,11 @@ namespace {
 
 const QString chromiumProgram = QStringLiteral("/usr/bin/chromium");
 const QString firefoxProgram = QStringLiteral("/usr/bin/firefox-esr");
+// The race tests' size: rounds of six starts (Chromium, which never waits for a profile, needs
+// none of Firefox's waiting and runs fewer), and the cookies of other sites in the jar.
+constexpr int raceRounds = 2;
+constexpr int chromiumRaceRounds = 1;
+constexpr int jarCookies = 20000;
 
 // A web server on 127.0.0.1 that sets a plain and a tracking cookie on "/set" and writes down the
 // cookies each host sends on "/check".
@@ -49,6 +61,7 @@ public:
     // host -> the Cookie header of its last "/check" (empty text when none was sent).
     [[nodiscard]] const QHash<QString, QString>& checked() const { return m_checked; }
     [[nodiscard]] int pagesServed() const { return m_pages; }
+    void forgetChecks() { m_checked.clear(); }
 
 private:
     void answer(QTcpSocket* socket)
@@ -210,6 +223,193 @@ bool runFirefox(const Sandbox& sandbox, CookieServer& server, const QString& pro
     return served && asked && ended;
 }
 
+// A new Firefox profile "e2e" with the remote-control port on a free port of Firefox's choosing
+// and no first-run pages; empty when it could not be made.
+QString makeFirefoxProfile(const Sandbox& sandbox)
+{
+    QProcess create;
+    create.setProcessEnvironment(sandbox.environment());
+    create.start(firefoxProgram,
+                 {QStringLiteral("--headless"), QStringLiteral("-CreateProfile"), QStringLiteral("e2e")});
+    if (!create.waitForFinished(60000))
+        return QString();
+    QDir root(sandbox.homePath(QStringLiteral(".config/mozilla/firefox")));
+    if (!root.exists())
+        root.setPath(sandbox.homePath(QStringLiteral(".mozilla/firefox")));
+    const QStringList made = root.entryList({QStringLiteral("*.e2e")}, QDir::Dirs);
+    if (made.size() != 1)
+        return QString();
+    const QString profile = root.filePath(made.first());
+    QFile prefs(profile + QStringLiteral("/user.js"));
+    if (!prefs.open(QIODevice::WriteOnly))
+        return QString();
+    prefs.write("user_pref(\"marionette.port\", 0);\n"
+                "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+                "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+                "user_pref(\"datareporting.policy.firstRunURL\", \"\");\n"
+                "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
+                "user_pref(\"startup.homepage_welcome_url.additional\", \"\");\n"
+                "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n");
+    return profile;
+}
+
+// A new Firefox profile in which `site` has set its cookies; empty when that failed.
+QString firefoxProfileWithCookies(const Sandbox& sandbox, CookieServer& server, const QString& site)
+{
+    const QString profile = makeFirefoxProfile(sandbox);
+    if (server.port() == 0 || profile.isEmpty() ||
+        !runFirefox(sandbox, server, profile, server.url(site, QStringLiteral("/set"))))
+        return QString();
+    return profile;
+}
+
+// A password saved from a web form of `site`, as Firefox stores it.
+bool saveFirefoxLogin(const QString& profile, const QString& site)
+{
+    QFile logins(profile + QStringLiteral("/logins.json"));
+    if (!logins.open(QIODevice::WriteOnly))
+        return false;
+    logins.write(
+        "{\"nextId\":2,\"logins\":[{\"id\":1,\"hostname\":\"" + site.toUtf8() +
+        "\",\"httpRealm\":null,\"formSubmitURL\":\"\",\"usernameField\":\"u\",\"passwordField\":\"p\","
+        "\"encryptedUsername\":\"\",\"encryptedPassword\":\"\",\"guid\":\"{1}\",\"encType\":1,"
+        "\"timeCreated\":1765200000000,\"timeLastUsed\":1765200000000,\"timePasswordChanged\":"
+        "1765200000000,\"timesUsed\":1}],\"version\":3}");
+    return true;
+}
+
+// Cookies of `count` sites that are no favourite, added while the browser is closed, as years of
+// browsing leave them: copies of the jar's first cookie under other hosts and names, with creation
+// times of their own.
+bool fillJar(const QString& database, const QString& table, const QString& hostColumn,
+             const QString& timeColumn, int count)
+{
+    Sqlite jar;
+    if (!jar.open(database))
+        return false;
+    QStringList columns;
+    QStringList values;
+    for (const Sqlite::Row& column :
+         jar.executeQuery(QStringLiteral("PRAGMA table_info(%1);").arg(table)).value_or(Sqlite::Rows())) {
+        const QString name = column.value(QStringLiteral("name")).toString();
+        if (column.value(QStringLiteral("pk")).toString() != QLatin1String("0"))
+            continue; // a fresh row id
+        columns.append(name);
+        values.append(name == hostColumn              ? QStringLiteral("?1")
+                      : name == QLatin1String("name") ? QStringLiteral("?2")
+                      : name == timeColumn            ? QStringLiteral("?3")
+                                                      : name);
+    }
+    Sqlite::Transaction transaction(jar);
+    QList<QVariantList> rows;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+    for (int index = 0; index < count; ++index)
+        rows.append(
+            {QStringLiteral(".site%1.example").arg(index), QStringLiteral("c%1").arg(index), now + index});
+    return transaction.isActive() && !columns.isEmpty() &&
+           jar.executeNonQuery(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %3 FROM %1 LIMIT 1;")
+                                   .arg(table, columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
+                               rows) &&
+           transaction.commit();
+}
+
+// The first of `databases` that does not open or fails its integrity check; empty when none.
+QString databaseDamage(const QStringList& databases)
+{
+    for (const QString& path : databases) {
+        Sqlite database;
+        if (!database.open(path))
+            return path + QStringLiteral(" does not open");
+        const auto rows = database.executeQuery(QStringLiteral("PRAGMA integrity_check;"));
+        if (!rows || rows->size() != 1 || rows->first().first().toString() != QLatin1String("ok"))
+            return path + QStringLiteral(" fails its integrity check");
+    }
+    return QString();
+}
+
+// What a start of Firefox during a pass may have done to its profile: a SQLite file that fails its
+// integrity check, or the cookie store set aside (Firefox renames one it cannot open and starts an
+// empty one). Empty when nothing.
+QString firefoxDamage(const QString& profile)
+{
+    for (const char* aside : {"cookies.sqlite.bak", "cookies.sqlite.bak-rebuild"}) {
+        if (QFileInfo::exists(profile + QLatin1Char('/') + QLatin1String(aside)))
+            return QString::fromLatin1(aside) + QStringLiteral(" exists");
+    }
+    QStringList databases;
+    QDirIterator files(profile, {QStringLiteral("*.sqlite"), QStringLiteral("*.db")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        databases.append(files.next());
+    return databaseDamage(databases);
+}
+
+// Quit, then start again after 0 to 100 ms, `rounds` times over: each time the jar is filled by
+// `fill` while the browser is closed, the built worker's pass for `browser` starts as a quit starts
+// it, and `runAgain` runs the browser on the favourite's "/check" page. After each round `damage`
+// must find nothing and the favourite's cookie must have been sent. Returns the first failure,
+// empty when none; prints how often the browser came back during the pass and the pass times.
+QString race(const Sandbox& sandbox, CookieServer& server, const QString& browser, int rounds,
+             const std::function<bool()>& fill, const std::function<bool()>& runAgain,
+             const std::function<QString()>& damage)
+{
+    QList<qint64> passTimes;
+    int raced = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const int delayMs : {0, 5, 10, 25, 50, 100}) {
+            const QString name = QStringLiteral("%1, round %2, %3 ms: ").arg(browser).arg(round).arg(delayMs);
+            if (!fill())
+                return name + QStringLiteral("the jar could not be filled");
+            server.forgetChecks();
+            QProcess worker;
+            worker.setProcessEnvironment(sandbox.environment());
+            worker.setProcessChannelMode(QProcess::ForwardedChannels);
+            QElapsedTimer pass;
+            qint64 passTime = -1;
+            QObject::connect(&worker, &QProcess::finished, [&] { passTime = pass.elapsed(); });
+            pass.start();
+            worker.start(BuiltSuite::executable(BuiltSuite::workerBundle()), {browser});
+            if (!worker.waitForStarted())
+                return name + QStringLiteral("the worker did not start");
+            QThread::msleep(static_cast<unsigned long>(delayMs));
+            if (worker.state() == QProcess::Running)
+                ++raced;
+            const bool ran = runAgain();
+            if (worker.state() != QProcess::NotRunning && !worker.waitForFinished(60000))
+                return name + QStringLiteral("the worker did not end");
+            if (worker.exitStatus() != QProcess::NormalExit || worker.exitCode() != 0)
+                return name + QStringLiteral("the worker failed");
+            passTimes.append(passTime);
+            if (!ran)
+                return name + QStringLiteral("the browser did not run");
+            if (const QString found = damage(); !found.isEmpty())
+                return name + found;
+            if (!server.checked().value(QStringLiteral("127.0.0.1")).contains(QLatin1String("session=1")))
+                return name + QStringLiteral("the favourite's cookie was not sent");
+        }
+    }
+    std::sort(passTimes.begin(), passTimes.end());
+    qInfo("%s started during %d of %lld passes; pass with the start (ms): median %lld, worst %lld",
+          qPrintable(browser), raced, qsizetype(passTimes.size()), passTimes.at(passTimes.size() / 2),
+          passTimes.last());
+    return QString();
+}
+
+// A password saved from a web form of `site` ("http://host:port"), as Chromium stores it.
+bool saveChromiumLogin(const Sandbox& sandbox, const QString& site)
+{
+    Sqlite logins;
+    return logins.open(sandbox.homePath(QStringLiteral(".config/chromium/Default/Login Data"))) &&
+           logins.executeNonQuery(
+               QStringLiteral(
+                   "INSERT INTO logins (origin_url, action_url, username_element, username_value, "
+                   "password_element, password_value, signon_realm, date_created, blacklisted_by_user, "
+                   "scheme) VALUES (?, ?, 'u', 'alice', 'p', x'763130', ?, 13400000000000000, 0, 0);"),
+               {site + QLatin1Char('/'), site + QStringLiteral("/login"), site + QLatin1Char('/')});
+}
+
 bool runWorker(const Sandbox& sandbox, const QString& browser)
 {
     TestKeyring keyring(sandbox);
@@ -237,17 +437,7 @@ private Q_SLOTS:
         QVERIFY(runChromium(sandbox, server, server.url(favourite, QStringLiteral("/set"))));
         QVERIFY(runChromium(sandbox, server, server.url(other, QStringLiteral("/set"))));
 
-        // A password saved from a web form of the favourite site, as Chromium stores it.
-        Sqlite logins;
-        QVERIFY(logins.open(sandbox.homePath(QStringLiteral(".config/chromium/Default/Login Data"))));
-        QVERIFY(logins.executeNonQuery(
-            QStringLiteral(
-                "INSERT INTO logins (origin_url, action_url, username_element, username_value, "
-                "password_element, password_value, signon_realm, date_created, blacklisted_by_user, "
-                "scheme) VALUES (?, ?, 'u', 'alice', 'p', x'763130', ?, 13400000000000000, 0, 0);"),
-            {server.url(favourite, QStringLiteral("/")), server.url(favourite, QStringLiteral("/login")),
-             server.url(favourite, QStringLiteral("/"))}));
-        logins.close();
+        QVERIFY(saveChromiumLogin(sandbox, server.url(favourite, QString())));
 
         QVERIFY(runWorker(sandbox, QStringLiteral("Chromium")));
         QVERIFY(runChromium(sandbox, server, server.url(favourite, QStringLiteral("/check"))));
@@ -263,51 +453,101 @@ private Q_SLOTS:
         Sandbox sandbox;
         CookieServer server;
         QVERIFY(server.port() != 0);
-        QProcess create;
-        create.setProcessEnvironment(sandbox.environment());
-        create.start(firefoxProgram,
-                     {QStringLiteral("--headless"), QStringLiteral("-CreateProfile"), QStringLiteral("e2e")});
-        QVERIFY(create.waitForFinished(60000));
-        QDir root(sandbox.homePath(QStringLiteral(".config/mozilla/firefox")));
-        if (!root.exists())
-            root.setPath(sandbox.homePath(QStringLiteral(".mozilla/firefox")));
-        const QStringList made = root.entryList({QStringLiteral("*.e2e")}, QDir::Dirs);
-        QCOMPARE(made.size(), 1);
-        const QString profile = root.filePath(made.first());
-        // The remote-control port on a free port of Firefox's choosing, and no first-run page.
-        QFile prefs(profile + QStringLiteral("/user.js"));
-        QVERIFY(prefs.open(QIODevice::WriteOnly));
-        prefs.write("user_pref(\"marionette.port\", 0);\n"
-                    "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
-                    "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
-                    "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
-                    "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
-                    "user_pref(\"datareporting.policy.firstRunURL\", \"\");\n"
-                    "user_pref(\"startup.homepage_welcome_url\", \"\");\n"
-                    "user_pref(\"startup.homepage_welcome_url.additional\", \"\");\n"
-                    "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n");
-        prefs.close();
+        const QString profile = makeFirefoxProfile(sandbox);
+        QVERIFY(!profile.isEmpty());
 
         const QString favourite = QStringLiteral("127.0.0.1");
         const QString other = QStringLiteral("localhost");
         QVERIFY(runFirefox(sandbox, server, profile, server.url(favourite, QStringLiteral("/set"))));
         QVERIFY(runFirefox(sandbox, server, profile, server.url(other, QStringLiteral("/set"))));
-        QFile logins(profile + QStringLiteral("/logins.json"));
-        QVERIFY(logins.open(QIODevice::WriteOnly));
-        logins.write(
-            "{\"nextId\":2,\"logins\":[{\"id\":1,\"hostname\":\"" +
-            server.url(favourite, QString()).toUtf8() +
-            "\",\"httpRealm\":null,\"formSubmitURL\":\"\",\"usernameField\":\"u\",\"passwordField\":\"p\","
-            "\"encryptedUsername\":\"\",\"encryptedPassword\":\"\",\"guid\":\"{1}\",\"encType\":1,"
-            "\"timeCreated\":1765200000000,\"timeLastUsed\":1765200000000,\"timePasswordChanged\":"
-            "1765200000000,\"timesUsed\":1}],\"version\":3}");
-        logins.close();
+        QVERIFY(saveFirefoxLogin(profile, server.url(favourite, QString())));
 
         QVERIFY(runWorker(sandbox, QStringLiteral("Firefox")));
         QVERIFY(runFirefox(sandbox, server, profile, server.url(favourite, QStringLiteral("/check"))));
         QVERIFY(runFirefox(sandbox, server, profile, server.url(other, QStringLiteral("/check"))));
         QCOMPARE(server.checked().value(favourite), QStringLiteral("session=1"));
         QCOMPARE(server.checked().value(other), QString());
+    }
+    // The browser started again while the pass of its quit still runs, 0 to 100 ms after the
+    // worker: a browser that is back keeps every store whole and its favourite signed in.
+    void firefoxStartedDuringAPassLosesNothing()
+    {
+        if (!QFile::exists(firefoxProgram))
+            QSKIP("Firefox ESR is not installed here (/usr/bin/firefox-esr)");
+        Sandbox sandbox;
+        QVERIFY(sandbox.writeDefaults({{QStringLiteral("secureDeleteData"), true}}));
+        CookieServer server;
+        const QString favourite = QStringLiteral("127.0.0.1");
+        const QString profile = firefoxProfileWithCookies(sandbox, server, favourite);
+        QVERIFY(!profile.isEmpty());
+        QVERIFY(saveFirefoxLogin(profile, server.url(favourite, QString())));
+
+        const QString cookies = profile + QStringLiteral("/cookies.sqlite");
+        const QString failure = race(
+            sandbox, server, QStringLiteral("Firefox"), raceRounds,
+            [&] {
+                return fillJar(cookies, QStringLiteral("moz_cookies"), QStringLiteral("host"),
+                               QStringLiteral("creationTime"), jarCookies);
+            },
+            [&] {
+                return runFirefox(sandbox, server, profile, server.url(favourite, QStringLiteral("/check")));
+            },
+            [&] { return firefoxDamage(profile); });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void chromiumStartedDuringAPassLosesNothing()
+    {
+        if (!QFile::exists(chromiumProgram))
+            QSKIP("Chromium is not installed here (/usr/bin/chromium)");
+        Sandbox sandbox;
+        QVERIFY(sandbox.writeDefaults({{QStringLiteral("secureDeleteData"), true}}));
+        TestKeyring keyring(sandbox);
+        QVERIFY(keyring.isRunning());
+        CookieServer server;
+        QVERIFY(server.port() != 0);
+        const QString favourite = QStringLiteral("127.0.0.1");
+        QVERIFY(runChromium(sandbox, server, server.url(favourite, QStringLiteral("/set"))));
+        QVERIFY(saveChromiumLogin(sandbox, server.url(favourite, QString())));
+        const QString profile = sandbox.homePath(QStringLiteral(".config/chromium/Default"));
+        const QString cookies = profile + QStringLiteral("/Cookies");
+        const QString failure = race(
+            sandbox, server, QStringLiteral("Chromium"), chromiumRaceRounds,
+            [&] {
+                return fillJar(cookies, QStringLiteral("cookies"), QStringLiteral("host_key"),
+                               QStringLiteral("creation_utc"), jarCookies);
+            },
+            [&] { return runChromium(sandbox, server, server.url(favourite, QStringLiteral("/check"))); },
+            [&] {
+                return databaseDamage({cookies, profile + QStringLiteral("/Login Data")});
+            });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // The stand-in for the fault: a store held busy while Firefox starts is what the race test must
+    // catch. Firefox sets the busy cookie store aside and starts with an empty one.
+    void aStoreHeldWhileFirefoxStartsIsCaught()
+    {
+        if (!QFile::exists(firefoxProgram))
+            QSKIP("Firefox ESR is not installed here (/usr/bin/firefox-esr)");
+        Sandbox sandbox;
+        CookieServer server;
+        const QString favourite = QStringLiteral("127.0.0.1");
+        const QString profile = firefoxProfileWithCookies(sandbox, server, favourite);
+        QVERIFY(!profile.isEmpty());
+        QVERIFY(firefoxDamage(profile).isEmpty());
+        server.forgetChecks();
+        {
+            Sqlite holder;
+            // The old pass's hold: the database alone, in exclusive locking mode.
+            QVERIFY(holder.open(profile + QStringLiteral("/cookies.sqlite"), Sqlite::Deletion::Secure));
+            Sqlite::Transaction held(holder);
+            QVERIFY(held.isActive());
+            QVERIFY(runFirefox(sandbox, server, profile, server.url(favourite, QStringLiteral("/check"))));
+        }
+        const bool lost = !firefoxDamage(profile).isEmpty() ||
+                          !server.checked().value(favourite).contains(QLatin1String("session=1"));
+        QVERIFY2(lost, "a cookie store held busy at Firefox's start went unnoticed");
     }
 };
 

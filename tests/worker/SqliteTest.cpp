@@ -218,6 +218,34 @@ private Q_SLOTS:
         QCOMPARE(rows->first().value(QStringLiteral("host")).toString(), QStringLiteral("x"));
     }
 
+    void aCancelledStatementStopsAndItsTransactionRollsBack()
+    {
+        Sandbox sandbox;
+        const QString path = sandbox.homePath(QStringLiteral("cancel.sqlite"));
+        QVERIFY(writeMarkedRows(path, QStringLiteral("persist"), 3));
+        Sqlite sqlite;
+        QVERIFY(sqlite.open(path, Sqlite::Deletion::Secure));
+        int asked = 0;
+        sqlite.setCancellation([&asked] { return ++asked >= 2; });
+        {
+            Sqlite::Transaction transaction(sqlite);
+            QVERIFY(sqlite.executeNonQuery(QStringLiteral("DELETE FROM t;")));
+            // A long statement is asked again and again, and stops when told.
+            int visited = 0;
+            QVERIFY(!sqlite.forEachRow(
+                QStringLiteral(
+                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+                    "SELECT i FROM n;"),
+                [&visited](const Sqlite::RowView&) { return ++visited > 0; }));
+            QCOMPARE(asked, 2);
+            QVERIFY(visited < 1000000);
+        }
+        // The transaction rolled back; the secure close still overwrote its journal.
+        sqlite.close();
+        QCOMPARE(rowCount(path), 3);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    }
+
     void transactionGuardRollsBackUnlessCommitted()
     {
         Sandbox sandbox;

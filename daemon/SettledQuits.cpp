@@ -1,0 +1,54 @@
+#include "SettledQuits.h"
+
+#include "platform/SystemLog.h"
+#include "platform/Workspace.h"
+
+#include <QDateTime>
+
+SettledQuits::SettledQuits(int settleMs, int relaunchMs, QObject* parent)
+    : QObject(parent), m_settleMs(settleMs), m_relaunchMs(relaunchMs)
+{
+}
+
+void SettledQuits::quit(const QString& browser, const QString& bundleIdentifier)
+{
+    // A second report within the settle time is the same quit; its time starts again.
+    auto& pending = m_pending[browser];
+    if (!pending) {
+        pending = std::make_shared<Pending>();
+        pending->bundleIdentifier = bundleIdentifier;
+        pending->quitDate = QDateTime::currentMSecsSinceEpoch();
+        pending->timer = std::make_unique<QTimer>();
+        pending->timer->setSingleShot(true);
+        connect(pending->timer.get(), &QTimer::timeout, this, [this, browser] { settle(browser); });
+    }
+    pending->timer->start(m_settleMs);
+}
+
+void SettledQuits::settle(const QString& browser)
+{
+    const std::shared_ptr<Pending> pending = m_pending.take(browser);
+    if (!pending)
+        return;
+    // The timer goes once control is back in the event loop, out of its own signal.
+    pending->timer.release()->deleteLater();
+    if (startedSince(pending->bundleIdentifier, pending->quitDate - m_relaunchMs)) {
+        SystemLog::write(
+            QStringLiteral("Veltrane: %1 started again as it quit; it is cleaned at its next quit")
+                .arg(browser));
+        return;
+    }
+    Q_EMIT settled(browser);
+}
+
+bool SettledQuits::startedSince(const QString& bundleIdentifier, qint64 date) const
+{
+    const Workspace& workspace = Workspace::sharedWorkspace();
+    if (!workspace.canListRunningApplications())
+        return false;
+    for (const RunningApplication& application : workspace.runningApplications()) {
+        if (application.bundleIdentifier == bundleIdentifier && application.launchDate >= date)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+// Browser quits, each passed on once it has settled. The same browser reported again before that is
+// still one quit (a browser that re-executes itself, a launcher and its browser), and a browser
+// started anew around the quit (its own restart, which starts the new process just before the old
+// one ends, or the user's) makes no quit at all: the pass waits for its next quit rather than
+// editing a profile the browser is taking back.
+class SettledQuits : public QObject
+{
+    Q_OBJECT
+
+public:
+    SettledQuits(int settleMs, int relaunchMs, QObject* parent = nullptr);
+
+    // `browser` is the worker's argument; `bundleIdentifier` tells its processes.
+    void quit(const QString& browser, const QString& bundleIdentifier);
+
+Q_SIGNALS:
+    void settled(const QString& browser);
+
+private:
+    struct Pending
+    {
+        QString bundleIdentifier;
+        qint64 quitDate = 0; // of the first report, in milliseconds since the epoch
+        std::unique_ptr<QTimer> timer;
+    };
+
+    void settle(const QString& browser);
+    [[nodiscard]] bool startedSince(const QString& bundleIdentifier, qint64 date) const;
+
+    int m_settleMs;
+    int m_relaunchMs;
+    QHash<QString, std::shared_ptr<Pending>> m_pending;
+};
