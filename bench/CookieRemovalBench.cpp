@@ -73,7 +73,8 @@ double workerInventory()
 {
     QElapsedTimer clock;
     clock.start();
-    const CookieInventory inventory = WorkerAppDelegate::cookies(QStringLiteral("Google Chrome"), keepList);
+    const CookieInventory inventory =
+        WorkerAppDelegate::cookies(PassContext::forBrowser(Browser::GoogleChrome, keepList));
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     return inventory.cookieCount == goneCount ? seconds : -1;
 }
@@ -82,8 +83,8 @@ double workerRemoval()
 {
     QElapsedTimer clock;
     clock.start();
-    const QList<qint64> counts = WorkerAppDelegate({}).removeCookies(QStringLiteral("Google Chrome"),
-                                                                     KeepList{{QStringLiteral("kept.com")}});
+    const QList<qint64> counts = WorkerAppDelegate({}).removeCookies(
+        PassContext::forBrowser(Browser::GoogleChrome, KeepList{{QStringLiteral("kept.com")}}));
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     return counts.value(0) > 0 ? seconds : -1;
 }
@@ -121,7 +122,7 @@ double workerRemovalOfAll()
     QElapsedTimer clock;
     clock.start();
     const QList<qint64> counts =
-        WorkerAppDelegate({}).removeCookies(QStringLiteral("Google Chrome"), KeepList{});
+        WorkerAppDelegate({}).removeCookies(PassContext::forBrowser(Browser::GoogleChrome, KeepList{}));
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     return counts.value(0) == 3 * cookieCount ? seconds : -1;
 }
@@ -163,7 +164,7 @@ int runLargePass()
     QElapsedTimer clock;
     clock.start();
     const QList<qint64> counts =
-        WorkerAppDelegate({}).removeCookies(QStringLiteral("Google Chrome"), keepList);
+        WorkerAppDelegate({}).removeCookies(PassContext::forBrowser(Browser::GoogleChrome, keepList));
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -221,15 +222,15 @@ void manyProfiles(const QString& work)
         localState.close();
         QElapsedTimer clock;
         clock.start();
-        const qsizetype profiles = WorkerAppDelegate::userProfiles(QStringLiteral("Google Chrome")).size();
+        const qsizetype profiles = WorkerAppDelegate::userProfiles(Browser::GoogleChrome).size();
         const double reading = double(clock.nsecsElapsed()) / 1e9;
         clock.restart();
         WorkerAppDelegate worker({});
-        (void)worker.removeCookies(QStringLiteral("Google Chrome"), keepList);
+        (void)worker.removeCookies(PassContext::forBrowser(Browser::GoogleChrome, keepList));
         const double step = double(clock.nsecsElapsed()) / 1e9;
         clock.restart();
-        (void)worker.removeNonFavLocalStorage(QStringLiteral("Google Chrome"), keepList);
-        (void)worker.removeFlash(QStringLiteral("Google Chrome"), keepList);
+        (void)worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::GoogleChrome, keepList));
+        (void)worker.removeFlash(PassContext::forBrowser(Browser::GoogleChrome, keepList));
         const double others = double(clock.nsecsElapsed()) / 1e9;
         std::printf("  %6d profiles (%lld read): reading %.3f s, cookie step %.3f s, storage and Flash steps "
                     "%.3f s\n",

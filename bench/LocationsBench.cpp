@@ -101,7 +101,7 @@ int main(int argc, char* argv[])
             QElapsedTimer clock;
             clock.start();
             const double cpuStart = cpuMilliseconds();
-            PassContext context = PassContext::forBrowser(QStringLiteral("Chromium"), SecureRemoval(false));
+            PassContext context = PassContext::forBrowser(Browser::Chromium, SecureRemoval(false));
             context.keep = keep;
             const QList<qint64> counts = WorkerAppDelegate::removeCookies(context);
             (void)WorkerAppDelegate::removeNonFavLocalStorage(context);
@@ -137,8 +137,7 @@ int main(int argc, char* argv[])
         for (int round = 0; round < contextRounds; ++round) {
             QElapsedTimer clock;
             clock.start();
-            const PassContext context =
-                PassContext::forBrowser(QStringLiteral("Chromium"), SecureRemoval(false));
+            const PassContext context = PassContext::forBrowser(Browser::Chromium, SecureRemoval(false));
             contextTimes.append(double(clock.nsecsElapsed()) / 1e3);
             if (context.profiles.size() != profiles.size())
                 return 1;

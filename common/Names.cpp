@@ -8,9 +8,4 @@ QStringList Notifications::all()
             veltraneOpenedAboutFromMenu};
 }
 
-QStringList Browsers::all()
-{
-    return {safari, webKit, googleChrome, chromium, camino, firefox, opera};
-}
-
 } // namespace Names

@@ -58,7 +58,7 @@ namespace SiteSources {
 inline constexpr QLatin1StringView passwordStore{"passwordStore"};
 } // namespace SiteSources
 
-// The seven browser names a worker accepts, in the order it tests them.
+// The seven browser names a worker accepts; their rows are the browser table (Browser.h).
 namespace Browsers {
 inline constexpr QLatin1StringView safari{"Safari"};
 inline constexpr QLatin1StringView webKit{"WebKit"};
@@ -67,7 +67,6 @@ inline constexpr QLatin1StringView chromium{"Chromium"};
 inline constexpr QLatin1StringView camino{"Camino"};
 inline constexpr QLatin1StringView firefox{"Firefox"};
 inline constexpr QLatin1StringView opera{"Opera"};
-QStringList all();
 } // namespace Browsers
 
 namespace BundleIdentifiers {

@@ -1,9 +1,11 @@
 #include "DaemonAppDelegate.h"
 
+#include "common/Browser.h"
 #include "common/BundleLocator.h"
 #include "common/Names.h"
 #include "common/NotificationCenter.h"
 #include "common/ProcessControl.h"
+#include "platform/BrowserPrograms.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
 #include "platform/SystemRoot.h"
@@ -12,43 +14,21 @@
 
 #include <QDir>
 
-#include <algorithm>
 #include <array>
 
 namespace {
 
-// Installed-browser probe list, in the order enabledBrowsersArray lists them.
-constexpr std::array<QLatin1StringView, 7> probedBundleIdentifiers{
-    QLatin1StringView("com.apple.Safari"),       QLatin1StringView("com.google.Chrome"),
-    QLatin1StringView("org.chromium.Chromium"),  QLatin1StringView("org.webkit.nightly.WebKit"),
-    QLatin1StringView("org.mozilla.camino"),     QLatin1StringView("org.mozilla.firefox"),
-    QLatin1StringView("com.operasoftware.Opera")};
+// Installed-browser probe order, the order in which enabledBrowsersArray lists them.
+constexpr std::array probeOrder{Browser::Safari, Browser::GoogleChrome, Browser::Chromium, Browser::WebKit,
+                                Browser::Camino, Browser::Firefox,      Browser::Opera};
 
-constexpr QLatin1StringView operaBundleIdentifier{"com.operasoftware.Opera"};
-
-enum class QuitField
+// "~/" stands for the home folder, "/" for the system root.
+QString located(const QString& folder)
 {
-    ApplicationName,
-    BundleIdentifier
-};
-
-struct QuitRule
-{
-    QuitField field;
-    QLatin1StringView value;
-};
-
-// Tested in this order, the first match wins. Only Opera is recognised by its identifier; the
-// other six pass the name the system reports on unchanged.
-constexpr std::array<QuitRule, 7> quitRules{{
-    {QuitField::ApplicationName, Names::Browsers::safari},
-    {QuitField::ApplicationName, Names::Browsers::webKit},
-    {QuitField::ApplicationName, Names::Browsers::googleChrome},
-    {QuitField::ApplicationName, Names::Browsers::chromium},
-    {QuitField::ApplicationName, Names::Browsers::camino},
-    {QuitField::ApplicationName, Names::Browsers::firefox},
-    {QuitField::BundleIdentifier, operaBundleIdentifier},
-}};
+    if (folder.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + folder.mid(1);
+    return QDir::cleanPath(SystemRoot::path(folder));
+}
 
 // A quit is acted on this long after its last report: time for a browser's re-executed or
 // restarted process to show, which a restart starts within milliseconds.
@@ -66,6 +46,8 @@ void applicationStreamCallback()
 
 DaemonAppDelegate::DaemonAppDelegate() : m_quits(quitSettleMs, relaunchMs)
 {
+    // The workspace recognises the browsers installed as plain programs by the browser table.
+    BrowserPrograms::setKnown(Browsers::programs());
     connect(&m_quits, &SettledQuits::settled, this, &DaemonAppDelegate::startWorker);
 }
 
@@ -103,13 +85,9 @@ void DaemonAppDelegate::watchApplicationsFolder()
         return;
     // Applications are installed as bundles in "/Applications" and as desktop entries, those of
     // Snap and Flatpak (system-wide or for the user alone) in folders of their own.
-    const QStringList paths{
-        QDir::cleanPath(SystemRoot::path(QStringLiteral("/Applications"))),
-        QDir::cleanPath(SystemRoot::path(QStringLiteral("/usr/share/applications"))),
-        QDir::cleanPath(SystemRoot::path(QStringLiteral("/var/lib/snapd/desktop/applications"))),
-        QDir::cleanPath(SystemRoot::path(QStringLiteral("/var/lib/flatpak/exports/share/applications"))),
-        QDir::homePath() + QStringLiteral("/.local/share/applications"),
-        QDir::homePath() + QStringLiteral("/.local/share/flatpak/exports/share/applications")};
+    QStringList paths;
+    for (const QLatin1StringView folder : Browsers::applicationFolders())
+        paths.append(located(folder));
     // Without a stream the list is still written once at start.
     set_applicationstream(FileEventStream::create(applicationStreamCallback, paths));
     if (!m_applicationstream)
@@ -122,7 +100,8 @@ QStringList DaemonAppDelegate::checkForInstalledBrowsers() const
 {
     const Workspace& workspace = Workspace::sharedWorkspace();
     QStringList installed;
-    for (const QLatin1StringView identifier : probedBundleIdentifiers) {
+    for (const Browser browser : probeOrder) {
+        const QString identifier = Browsers::row(browser).bundleIdentifier;
         if (!workspace.absolutePathForAppBundleWithIdentifier(identifier).isEmpty())
             installed.append(identifier);
     }
@@ -145,16 +124,10 @@ void DaemonAppDelegate::appTerminated(const QString& applicationName, const QStr
     if (bundleIdentifier != Names::BundleIdentifiers::worker)
         ProcessControl::stop(Names::BundleIdentifiers::worker);
 
-    const auto rule = std::find_if(quitRules.cbegin(), quitRules.cend(), [&](const QuitRule& candidate) {
-        const QString& field =
-            candidate.field == QuitField::ApplicationName ? applicationName : bundleIdentifier;
-        return field == candidate.value;
-    });
-    if (rule == quitRules.cend())
+    const auto browser = Browsers::forQuit(applicationName, bundleIdentifier);
+    if (!browser)
         return;
-    const QString argument =
-        bundleIdentifier == operaBundleIdentifier ? QString(Names::Browsers::opera) : applicationName;
-    m_quits.quit(argument, bundleIdentifier);
+    m_quits.quit(Browsers::name(*browser), bundleIdentifier);
 }
 
 void DaemonAppDelegate::startWorker(const QString& browser)

@@ -1,7 +1,7 @@
 // Chrome's "Local State": the profile list read from it names folders the worker then visits.
 #include "FuzzHome.h"
 
-#include "common/Names.h"
+#include "common/Browser.h"
 #include "worker/BrowserFolders.h"
 #include "worker/BrowserLocations.h"
 #include "worker/WorkerAppDelegate.h"
@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     (void)FuzzHome::path();
-    const QString browser(Names::Browsers::googleChrome);
+    const Browser browser = Browser::GoogleChrome;
     const QString localState =
         BrowserFolders::appending(BrowserLocations::first(browser)->folder, QStringLiteral("Local State"));
     if (!FuzzHome::write(localState, QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))))

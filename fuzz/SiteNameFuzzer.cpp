@@ -32,9 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (WorkerAppDelegate::mozillaLocalStorage({text}, *keep).size() > 1)
             std::abort();
-        for (const char* browser : {"Safari", "Google Chrome", "Opera"}) {
-            const auto selected =
-                WorkerAppDelegate::localStorageArray({bytes}, QString::fromLatin1(browser), *keep);
+        for (const Browser browser : {Browser::Safari, Browser::GoogleChrome, Browser::Opera}) {
+            const auto selected = WorkerAppDelegate::localStorageArray({bytes}, browser, *keep);
             if (selected.size() > 1 || (selected.size() == 1 && selected.first() != bytes))
                 std::abort();
         }

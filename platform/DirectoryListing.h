@@ -59,6 +59,18 @@ struct ItemLookup
 [[nodiscard]] std::optional<DirectoryEntry::Type> typeOf(const QByteArray& path);
 [[nodiscard]] std::optional<DirectoryEntry::Type> typeAt(int folderFd, const QByteArray& name);
 
+// The item itself at `path` (a link is a link) as the file system knows it: two paths with the same
+// identity are one item. nullopt when there is none.
+struct ItemIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+[[nodiscard]] std::optional<ItemIdentity> identityOf(const QByteArray& path);
+
+// The type of what `path` leads to, links followed; nullopt when nothing is there.
+[[nodiscard]] std::optional<DirectoryEntry::Type> typeFollowingLinks(const QByteArray& path);
+
 // True for a name that stays inside its folder as one component: not empty, no "/", not "." or "..".
 [[nodiscard]] bool isPlainName(const QByteArray& name);
 

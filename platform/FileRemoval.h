@@ -15,4 +15,8 @@ namespace FileRemoval {
 [[nodiscard]] FileResult removeItem(const QByteArray& path);
 [[nodiscard]] FileResult removeItemAt(int folderFd, const QByteArray& name);
 
+// Renames the entry `from` of the open folder to `to` in the same folder, replacing what `to` names,
+// so that a removal that takes long can be recognised under `to` if it is cut short.
+[[nodiscard]] FileResult renameAt(int folderFd, const QByteArray& from, const QByteArray& to);
+
 } // namespace FileRemoval

@@ -1,122 +1,134 @@
 #include "BrowserFolders.h"
 
-#include "common/Names.h"
-
 #include <QDir>
 
 #include <array>
+#include <optional>
 
 namespace {
 
+// The trait of the browser table a row asks for besides the family.
+enum class Needs
+{
+    Nothing,
+    StoresInHome,
+    FlashInProfile,
+    GpuCacheInProfile,
+    HoldsParentLock,
+};
+
 struct Row
 {
-    QLatin1StringView browser;
+    std::optional<BrowserFamily> family; // nullopt: the row belongs to no browser
+    Needs needs;
     BrowserFolder folder;
     QLatin1StringView path;
 };
 
-using namespace Names::Browsers;
-constexpr QLatin1StringView anyBrowser{""};
+using L = QLatin1StringView;
+constexpr auto webKit = BrowserFamily::WebKit;
+constexpr auto chrome = BrowserFamily::Chrome;
+constexpr auto mozilla = BrowserFamily::Mozilla;
+constexpr std::optional<BrowserFamily> noBrowser;
 
 constexpr std::array rows{
     // Locks of a running browser
-    Row{googleChrome, BrowserFolder::SingletonLock, QLatin1StringView{"SingletonLock"}},
-    Row{chromium, BrowserFolder::SingletonLock, QLatin1StringView{"SingletonLock"}},
-    Row{opera, BrowserFolder::SingletonLock, QLatin1StringView{"SingletonLock"}},
-    Row{googleChrome, BrowserFolder::LocalStorageLock, QLatin1StringView{"Local Storage/leveldb/LOCK"}},
-    Row{chromium, BrowserFolder::LocalStorageLock, QLatin1StringView{"Local Storage/leveldb/LOCK"}},
-    Row{opera, BrowserFolder::LocalStorageLock, QLatin1StringView{"Local Storage/leveldb/LOCK"}},
-    Row{firefox, BrowserFolder::ParentLock, QLatin1StringView{".parentlock"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::SingletonLock, L{"SingletonLock"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::LocalStorageLock, L{"Local Storage/leveldb/LOCK"}},
+    Row{mozilla, Needs::HoldsParentLock, BrowserFolder::ParentLock, L{".parentlock"}},
 
-    // Favourites and cookies
-    Row{googleChrome, BrowserFolder::CookieDatabase, QLatin1StringView{"Cookies"}},
-    Row{chromium, BrowserFolder::CookieDatabase, QLatin1StringView{"Cookies"}},
-    Row{opera, BrowserFolder::CookieDatabase, QLatin1StringView{"Cookies"}},
-    Row{firefox, BrowserFolder::CookieDatabase, QLatin1StringView{"cookies.sqlite"}},
-    Row{camino, BrowserFolder::CookieDatabase, QLatin1StringView{"cookies.sqlite"}},
-    Row{googleChrome, BrowserFolder::NetworkCookieDatabase, QLatin1StringView{"Network/Cookies"}},
-    Row{chromium, BrowserFolder::NetworkCookieDatabase, QLatin1StringView{"Network/Cookies"}},
-    Row{opera, BrowserFolder::NetworkCookieDatabase, QLatin1StringView{"Network/Cookies"}},
-    Row{googleChrome, BrowserFolder::ChannelIdDatabase, QLatin1StringView{"Origin Bound Certs"}},
-    Row{chromium, BrowserFolder::ChannelIdDatabase, QLatin1StringView{"Origin Bound Certs"}},
-    Row{opera, BrowserFolder::ChannelIdDatabase, QLatin1StringView{"Origin Bound Certs"}},
-    Row{firefox, BrowserFolder::SavedLogins, QLatin1StringView{"signons.sqlite"}},
-    Row{firefox, BrowserFolder::SavedLoginsJson, QLatin1StringView{"logins.json"}},
-    Row{firefox, BrowserFolder::SavedLoginsMirror, QLatin1StringView{"logins.db"}},
-    Row{googleChrome, BrowserFolder::LoginData, QLatin1StringView{"Login Data"}},
-    Row{chromium, BrowserFolder::LoginData, QLatin1StringView{"Login Data"}},
-    Row{opera, BrowserFolder::LoginData, QLatin1StringView{"Login Data"}},
-    Row{googleChrome, BrowserFolder::AccountLoginData, QLatin1StringView{"Login Data For Account"}},
-    Row{chromium, BrowserFolder::AccountLoginData, QLatin1StringView{"Login Data For Account"}},
-    Row{opera, BrowserFolder::AccountLoginData, QLatin1StringView{"Login Data For Account"}},
-    Row{safari, BrowserFolder::CookieFile, QLatin1StringView{"~/Library/Cookies/Cookies.binarycookies"}},
+    // Cookies
+    Row{chrome, Needs::Nothing, BrowserFolder::CookieDatabase, L{"Cookies"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::CookieDatabase, L{"cookies.sqlite"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::NetworkCookieDatabase, L{"Network/Cookies"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::ChannelIdDatabase, L{"Origin Bound Certs"}},
+    Row{webKit, Needs::StoresInHome, BrowserFolder::CookieFile, L{"~/Library/Cookies/Cookies.binarycookies"}},
 
     // Web storage and databases
-    Row{safari, BrowserFolder::WebDatabases, QLatin1StringView{"~/Library/Safari/Databases"}},
-    Row{googleChrome, BrowserFolder::WebDatabases, QLatin1StringView{"databases"}},
-    Row{chromium, BrowserFolder::WebDatabases, QLatin1StringView{"databases"}},
-    Row{opera, BrowserFolder::WebDatabases, QLatin1StringView{"databases"}},
-    Row{safari, BrowserFolder::LocalStorage, QLatin1StringView{"~/Library/Safari/LocalStorage"}},
-    Row{googleChrome, BrowserFolder::LocalStorage, QLatin1StringView{"Local Storage"}},
-    Row{chromium, BrowserFolder::LocalStorage, QLatin1StringView{"Local Storage"}},
-    Row{opera, BrowserFolder::LocalStorage, QLatin1StringView{"Local Storage"}},
-    Row{camino, BrowserFolder::MozillaStorage, QLatin1StringView{"webappsstore.sqlite"}},
-    Row{firefox, BrowserFolder::MozillaStorage, QLatin1StringView{"webappsstore.sqlite"}},
+    Row{webKit, Needs::StoresInHome, BrowserFolder::WebDatabases, L{"~/Library/Safari/Databases"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::WebDatabases, L{"databases"}},
+    Row{webKit, Needs::StoresInHome, BrowserFolder::LocalStorage, L{"~/Library/Safari/LocalStorage"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::LocalStorage, L{"Local Storage"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::MozillaStorage, L{"webappsstore.sqlite"}},
 
     // Flash and Silverlight
-    Row{anyBrowser, BrowserFolder::FlashSharedObjects,
-        QLatin1StringView{"~/Library/Preferences/Macromedia/Flash Player/#SharedObjects"}},
-    Row{anyBrowser, BrowserFolder::FlashSettings,
-        QLatin1StringView{
-            "~/Library/Preferences/Macromedia/Flash Player/macromedia.com/support/flashplayer/sys"}},
-    Row{googleChrome, BrowserFolder::BrowserFlash,
-        QLatin1StringView{"Pepper Data/Shockwave Flash/WritableRoot/#SharedObjects"}},
-    Row{chromium, BrowserFolder::BrowserFlash,
-        QLatin1StringView{"Pepper Data/Shockwave Flash/WritableRoot/#SharedObjects"}},
-    Row{anyBrowser, BrowserFolder::BrowserFlashSettings,
-        QLatin1StringView{"macromedia.com/support/flashplayer/sys"}},
-    Row{anyBrowser, BrowserFolder::SilverlightFolder,
-        QLatin1StringView{"~/Library/Application Support/Microsoft/Silverlight"}},
-    Row{anyBrowser, BrowserFolder::SilverlightStorage,
-        QLatin1StringView{"~/Library/Application Support/Microsoft/Silverlight/is"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::FlashSharedObjects,
+        L{"~/Library/Preferences/Macromedia/Flash Player/#SharedObjects"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::FlashSettings,
+        L{"~/Library/Preferences/Macromedia/Flash Player/macromedia.com/support/flashplayer/sys"}},
+    Row{chrome, Needs::FlashInProfile, BrowserFolder::BrowserFlash,
+        L{"Pepper Data/Shockwave Flash/WritableRoot/#SharedObjects"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::BrowserFlashSettings,
+        L{"macromedia.com/support/flashplayer/sys"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::SilverlightFolder,
+        L{"~/Library/Application Support/Microsoft/Silverlight"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::SilverlightStorage,
+        L{"~/Library/Application Support/Microsoft/Silverlight/is"}},
 
     // Caches
-    Row{safari, BrowserFolder::SafariCacheDatabase,
-        QLatin1StringView{"~/Library/Caches/com.apple.Safari/Cache.db"}},
-    Row{safari, BrowserFolder::SafariCachedData,
-        QLatin1StringView{"~/Library/Caches/com.apple.Safari/fsCachedData"}},
-    Row{camino, BrowserFolder::CaminoCache, QLatin1StringView{"~/Library/Caches/Camino/Cache"}},
-    Row{camino, BrowserFolder::CaminoMetadata, QLatin1StringView{"~/Library/Caches/Metadata/Camino"}},
-    Row{anyBrowser, BrowserFolder::FlashAssetCache,
-        QLatin1StringView{"~/Library/Caches/Adobe/Flash Player/AssetCache"}},
-    Row{anyBrowser, BrowserFolder::QuickTimeDownloads,
-        QLatin1StringView{"~/Library/Caches/QuickTime/downloads"}},
-    Row{safari, BrowserFolder::CookiesPropertyList, QLatin1StringView{"~/Library/Cookies/Cookies.plist"}},
-    Row{safari, BrowserFolder::HstsPropertyList, QLatin1StringView{"~/Library/Cookies/HSTS.plist"}},
-    Row{safari, BrowserFolder::TemporaryFolders, QLatin1StringView{"/private/var/folders/"}},
-    Row{anyBrowser, BrowserFolder::PepperFlashCache,
-        QLatin1StringView{"Pepper Data/Shockwave Flash/CacheWritableAdobeRoot"}},
-    Row{anyBrowser, BrowserFolder::ApplicationCache, QLatin1StringView{"Application Cache"}},
-    Row{anyBrowser, BrowserFolder::GpuCache, QLatin1StringView{"GPUCache"}},
-    Row{opera, BrowserFolder::ProfileGpuCache, QLatin1StringView{"GPUCache"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::FlashAssetCache,
+        L{"~/Library/Caches/Adobe/Flash Player/AssetCache"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::QuickTimeDownloads,
+        L{"~/Library/Caches/QuickTime/downloads"}},
+    Row{webKit, Needs::StoresInHome, BrowserFolder::CookiesPropertyList,
+        L{"~/Library/Cookies/Cookies.plist"}},
+    Row{webKit, Needs::StoresInHome, BrowserFolder::HstsPropertyList, L{"~/Library/Cookies/HSTS.plist"}},
+    Row{webKit, Needs::StoresInHome, BrowserFolder::TemporaryFolders, L{"/private/var/folders/"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::PepperFlashCache,
+        L{"Pepper Data/Shockwave Flash/CacheWritableAdobeRoot"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::ApplicationCache, L{"Application Cache"}},
+    Row{noBrowser, Needs::Nothing, BrowserFolder::GpuCache, L{"GPUCache"}},
+    Row{chrome, Needs::GpuCacheInProfile, BrowserFolder::ProfileGpuCache, L{"GPUCache"}},
 };
+
+bool has(const BrowserRow& browser, Needs needs)
+{
+    switch (needs) {
+    case Needs::Nothing:
+        return true;
+    case Needs::StoresInHome:
+        return browser.storesInHome;
+    case Needs::FlashInProfile:
+        return browser.flashInProfile;
+    case Needs::GpuCacheInProfile:
+        return browser.gpuCacheInProfile;
+    case Needs::HoldsParentLock:
+        return browser.holdsParentLock;
+    }
+    return false;
+}
 
 } // namespace
 
 namespace BrowserFolders {
 
-QString entry(const QString& browser, BrowserFolder folder)
+QString entry(Browser browser, BrowserFolder folder)
 {
+    const BrowserRow& traits = Browsers::row(browser);
     for (const Row& row : rows) {
-        if (row.folder == folder && row.browser == browser)
+        if (row.folder == folder && row.family == traits.family && has(traits, row.needs))
             return row.path;
     }
     return QString();
 }
 
-QString path(const QString& browser, BrowserFolder folder)
+QString path(Browser browser, BrowserFolder folder)
 {
     return expandTilde(entry(browser, folder));
+}
+
+QString shared(BrowserFolder folder)
+{
+    for (const Row& row : rows) {
+        if (row.folder == folder && !row.family)
+            return row.path;
+    }
+    return QString();
+}
+
+QString sharedPath(BrowserFolder folder)
+{
+    return expandTilde(shared(folder));
 }
 
 QString expandTilde(const QString& path)

@@ -1,6 +1,5 @@
 #include "BrowserLocations.h"
 
-#include "common/Names.h"
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
 
@@ -12,98 +11,11 @@
 #include <QSet>
 
 #include <algorithm>
-#include <array>
-#include <sys/stat.h>
 
 namespace {
 
-using namespace Names::Browsers;
-using Family = BrowserFamily;
-using Layout = ProfileLayout;
-
-enum class CacheItems
-{
-    WholeProfileFolder,
-    MacFirefox,
-    LinuxFirefox,
-};
-
-struct Row
-{
-    QLatin1StringView browser;
-    Layout layout;
-    QLatin1StringView folder;
-    QLatin1StringView cacheFolder;
-    CacheItems cacheItems = CacheItems::WholeProfileFolder;
-};
-
-// Every place each browser keeps its data. The first row of a browser is the layout the suite was
-// first written for; the others are where the browsers live on this system, measured with the
-// distribution's packages, the browsers' own packages, Flatpak and Snap. Rows under "~/.config/"
-// and "~/.cache/" are also visited under $XDG_CONFIG_HOME and $XDG_CACHE_HOME.
-constexpr std::array rows{
-    Row{googleChrome, Layout::LocalState, QLatin1StringView{"~/Library/Application Support/Google/Chrome"},
-        QLatin1StringView{"~/Library/Caches/Google/Chrome"}},
-    Row{googleChrome, Layout::LocalState, QLatin1StringView{"~/.config/google-chrome"},
-        QLatin1StringView{"~/.cache/google-chrome"}},
-    Row{googleChrome, Layout::LocalState,
-        QLatin1StringView{"~/.var/app/com.google.Chrome/config/google-chrome"},
-        QLatin1StringView{"~/.var/app/com.google.Chrome/cache/google-chrome"}},
-
-    Row{chromium, Layout::LocalState, QLatin1StringView{"~/Library/Application Support/Chromium"},
-        QLatin1StringView{"~/Library/Caches/Chromium"}},
-    Row{chromium, Layout::LocalState, QLatin1StringView{"~/.config/chromium"},
-        QLatin1StringView{"~/.cache/chromium"}},
-    Row{chromium, Layout::LocalState, QLatin1StringView{"~/.var/app/org.chromium.Chromium/config/chromium"},
-        QLatin1StringView{"~/.var/app/org.chromium.Chromium/cache/chromium"}},
-    Row{chromium, Layout::LocalState, QLatin1StringView{"~/snap/chromium/common/chromium"},
-        QLatin1StringView{"~/snap/chromium/common/.cache/chromium"}},
-
-    Row{opera, Layout::SingleProfile,
-        QLatin1StringView{"~/Library/Application Support/com.operasoftware.Opera"},
-        QLatin1StringView{"~/Library/Caches/com.operasoftware.Opera"}},
-    Row{opera, Layout::LocalStateOrSingleProfile, QLatin1StringView{"~/.config/opera"},
-        QLatin1StringView{"~/.cache/opera"}},
-
-    Row{camino, Layout::SingleProfile, QLatin1StringView{"~/Library/Application Support/Camino"},
-        QLatin1StringView{}},
-
-    Row{firefox, Layout::EveryFolder, QLatin1StringView{"~/Library/Application Support/Firefox/Profiles"},
-        QLatin1StringView{"~/Library/Caches/Firefox/Profiles"}, CacheItems::MacFirefox},
-    Row{firefox, Layout::ProfilesIni, QLatin1StringView{"~/.mozilla/firefox"},
-        QLatin1StringView{"~/.cache/mozilla/firefox"}, CacheItems::LinuxFirefox},
-    Row{firefox, Layout::ProfilesIni, QLatin1StringView{"~/.config/mozilla/firefox"},
-        QLatin1StringView{"~/.cache/mozilla/firefox"}, CacheItems::LinuxFirefox},
-    Row{firefox, Layout::ProfilesIni, QLatin1StringView{"~/.var/app/org.mozilla.firefox/.mozilla/firefox"},
-        QLatin1StringView{"~/.var/app/org.mozilla.firefox/cache/mozilla/firefox"}, CacheItems::LinuxFirefox},
-    Row{firefox, Layout::ProfilesIni, QLatin1StringView{"~/snap/firefox/common/.mozilla/firefox"},
-        QLatin1StringView{"~/snap/firefox/common/.cache/mozilla/firefox"}, CacheItems::LinuxFirefox},
-};
-
-// The families, defined once: every step picks its files by these.
-constexpr std::array<std::pair<QLatin1StringView, Family>, 5> families{{
-    {googleChrome, Family::Chrome},
-    {chromium, Family::Chrome},
-    {opera, Family::Chrome},
-    {firefox, Family::Mozilla},
-    {camino, Family::Mozilla},
-}};
-
 // A profile file or a "Local State" is small; anything bigger is not one.
 constexpr qint64 listFileLimit = 16 * 1024 * 1024;
-
-QList<QByteArray> cacheItemsOf(CacheItems items)
-{
-    switch (items) {
-    case CacheItems::WholeProfileFolder:
-        return {};
-    case CacheItems::MacFirefox:
-        return {"Cache", "OfflineCache", "startupCache"};
-    case CacheItems::LinuxFirefox:
-        return {"cache2", "startupCache", "thumbnails", "jumpListCache"};
-    }
-    return {};
-}
 
 // An XDG base folder from the environment, used only when it lies inside the home folder: a
 // variable left over from another home must never lead a pass outside this one.
@@ -126,24 +38,24 @@ QString underXdg(const QString& row, const QString& defaultPrefix, const char* v
     return xdg + row.mid(prefix.size() - 1);
 }
 
-BrowserLocation locationOf(const Row& row, const QString& folder, const QString& cacheFolder)
+BrowserLocation locationOf(Browser browser, const BrowserInstall& row, const QString& folder,
+                           const QString& cacheFolder)
 {
-    return BrowserLocation{QString(row.browser), *BrowserLocations::familyOf(row.browser),
-                           row.layout,           folder,
-                           cacheFolder,          cacheItemsOf(row.cacheItems)};
+    return BrowserLocation{browser,     Browsers::family(browser),       row.layout, folder,
+                           cacheFolder, Browsers::cacheItems(row.caches)};
 }
 
 // The row as it stands, then under the XDG folders when they differ.
-QList<BrowserLocation> variantsOf(const Row& row)
+QList<BrowserLocation> variantsOf(Browser browser, const BrowserInstall& row)
 {
     const QString folder = BrowserFolders::expandTilde(row.folder);
     const QString cache =
         row.cacheFolder.isEmpty() ? QString() : BrowserFolders::expandTilde(row.cacheFolder);
-    QList<BrowserLocation> variants{locationOf(row, folder, cache)};
+    QList<BrowserLocation> variants{locationOf(browser, row, folder, cache)};
     const QString xdgFolderPath = underXdg(folder, QStringLiteral("/.config/"), "XDG_CONFIG_HOME");
     if (!xdgFolderPath.isEmpty()) {
         const QString xdgCache = underXdg(cache, QStringLiteral("/.cache/"), "XDG_CACHE_HOME");
-        variants.append(locationOf(row, xdgFolderPath, xdgCache.isEmpty() ? cache : xdgCache));
+        variants.append(locationOf(browser, row, xdgFolderPath, xdgCache.isEmpty() ? cache : xdgCache));
     }
     return variants;
 }
@@ -202,24 +114,13 @@ QList<std::pair<QString, bool>> profileEntries(const QByteArray& text)
 
 namespace BrowserLocations {
 
-std::optional<BrowserFamily> familyOf(const QString& browser)
-{
-    for (const auto& [name, family] : families) {
-        if (name == browser)
-            return family;
-    }
-    return std::nullopt;
-}
-
-QList<BrowserLocation> existing(const QString& browser)
+QList<BrowserLocation> existing(Browser browser)
 {
     QList<BrowserLocation> found;
     QSet<QString> seen;
     const QString home = QDir::homePath();
-    for (const Row& row : rows) {
-        if (row.browser != browser)
-            continue;
-        for (const BrowserLocation& location : variantsOf(row)) {
+    for (const BrowserInstall& row : Browsers::row(browser).installs) {
+        for (const BrowserLocation& location : variantsOf(browser, row)) {
             if (!isFolderBelow(home, location.folder))
                 continue;
             const QString id = identity(location.folder);
@@ -232,13 +133,12 @@ QList<BrowserLocation> existing(const QString& browser)
     return found;
 }
 
-std::optional<BrowserLocation> first(const QString& browser)
+std::optional<BrowserLocation> first(Browser browser)
 {
-    for (const Row& row : rows) {
-        if (row.browser == browser)
-            return variantsOf(row).first();
-    }
-    return std::nullopt;
+    const auto installs = Browsers::row(browser).installs;
+    if (installs.empty())
+        return std::nullopt;
+    return variantsOf(browser, installs.front()).first();
 }
 
 QList<BrowserProfile> profiles(const BrowserLocation& location)
@@ -368,10 +268,10 @@ bool isFolderBelow(const QString& base, const QString& path)
 
 QString identity(const QString& path)
 {
-    struct stat info;
-    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+    const auto item = DirectoryListing::identityOf(QFile::encodeName(path));
+    if (!item)
         return QStringLiteral("path:") + QDir::cleanPath(path);
-    return QStringLiteral("inode:%1:%2").arg(quint64(info.st_dev)).arg(quint64(info.st_ino));
+    return QStringLiteral("inode:%1:%2").arg(item->device).arg(item->inode);
 }
 
 } // namespace BrowserLocations

@@ -114,7 +114,7 @@ qint64 ChromeLocalStorage::cleanSqlite(const QString& path, const KeepList& keep
         DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File)
         return 0;
     Sqlite database;
-    if (!database.open(path))
+    if (!database.open(path, removal.databaseDeletion()))
         return 0;
     const auto rows = database.executeQuery(QStringLiteral("SELECT row_id, storage_key FROM maps;"));
     if (!rows)
@@ -132,15 +132,8 @@ qint64 ChromeLocalStorage::cleanSqlite(const QString& path, const KeepList& keep
     }
     if (selected.isEmpty())
         return 0;
-    // SQLite keeps deleted rows in its free pages unless told to overwrite them.
-    if (removal.secureDelete())
-        (void)database.executeNonQuery(QStringLiteral("PRAGMA secure_delete = ON;"));
-    if (!database.beginTransaction())
-        return origins.size();
-    if (database.executeNonQuery(QStringLiteral("DELETE FROM map_entries WHERE map_id = ?;"), selected) &&
-        database.executeNonQuery(QStringLiteral("DELETE FROM maps WHERE row_id = ?;"), selected) &&
-        database.commit())
-        return origins.size();
-    (void)database.rollback();
+    (void)database.deleteInTransaction(
+        {{QStringLiteral("DELETE FROM map_entries WHERE map_id = ?;"), selected},
+         {QStringLiteral("DELETE FROM maps WHERE row_id = ?;"), selected}});
     return origins.size();
 }

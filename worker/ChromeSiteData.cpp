@@ -117,7 +117,7 @@ qint64 ChromeSiteData::cleanBuckets(const QString& folder, const KeepList& keep,
     Sqlite database;
     if (!folderFd.isOpen() ||
         DirectoryListing::typeOf(QFile::encodeName(index)) != DirectoryEntry::Type::File ||
-        !database.open(index))
+        !database.open(index, removal.databaseDeletion()))
         return 0;
     const auto rows = database.executeQuery(QStringLiteral("SELECT id, storage_key FROM buckets;"));
     QList<QVariantList> selected;
@@ -143,13 +143,7 @@ qint64 ChromeSiteData::cleanBuckets(const QString& folder, const KeepList& keep,
     }
     if (selected.isEmpty())
         return origins.size();
-    if (removal.secureDelete())
-        (void)database.executeNonQuery(QStringLiteral("PRAGMA secure_delete = ON;"));
-    if (!database.beginTransaction())
-        return origins.size();
-    if (!database.executeNonQuery(QStringLiteral("DELETE FROM buckets WHERE id = ?;"), selected) ||
-        !database.commit())
-        (void)database.rollback();
+    (void)database.deleteInTransaction({{QStringLiteral("DELETE FROM buckets WHERE id = ?;"), selected}});
     return origins.size();
 }
 

@@ -45,18 +45,12 @@ void deleteRows(const QString& path, const QString& statement, const QStringList
                 const SecureRemoval& removal, const QVariantList& shared = {})
 {
     Sqlite database;
-    if (values.isEmpty() || !isSqliteFile(path) || !database.open(path))
+    if (values.isEmpty() || !isSqliteFile(path) || !database.open(path, removal.databaseDeletion()))
         return;
-    if (removal.secureDelete())
-        (void)database.executeNonQuery(QStringLiteral("PRAGMA secure_delete = ON;"));
     QList<QVariantList> arguments;
     for (const QString& value : values)
         arguments.append(QVariantList{value} + shared);
-    if (!database.beginTransaction())
-        return;
-    if (database.executeNonQuery(statement, arguments) && database.commit())
-        return;
-    (void)database.rollback();
+    (void)database.deleteInTransaction({{statement, arguments}});
 }
 
 // The archived local storage of sites not kept.

@@ -29,10 +29,10 @@ QByteArray report()
     QStringList lines;
     WorkerAppDelegate reader({});
     addLines(lines, reader.getSmartFavouritesArray(), Names::SiteSources::passwordStore);
-    for (const QString& browser : Names::Browsers::all()) {
-        const PassContext context = PassContext::forBrowser(browser, SecureRemoval(false));
+    for (const BrowserRow& row : Browsers::table()) {
+        const PassContext context = PassContext::forBrowser(row.browser, SecureRemoval(false));
         if (!context.everyProfile().isEmpty())
-            addLines(lines, WorkerAppDelegate::savedLoginFavourites(context), browser);
+            addLines(lines, WorkerAppDelegate::savedLoginFavourites(context), row.name);
     }
     lines.sort();
     lines.removeDuplicates();

@@ -5,7 +5,7 @@
 
 #include <QSet>
 
-PassContext PassContext::forBrowser(const QString& browser, SecureRemoval removal)
+PassContext PassContext::forBrowser(Browser browser, SecureRemoval removal)
 {
     PassContext context{browser, KeepList(), removal, BrowserLocations::existing(browser), {}, {}};
     QSet<QString> seen;
@@ -27,7 +27,7 @@ PassContext PassContext::forBrowser(const QString& browser, SecureRemoval remova
     return context;
 }
 
-PassContext PassContext::forBrowser(const QString& browser, const KeepList& keep)
+PassContext PassContext::forBrowser(Browser browser, const KeepList& keep)
 {
     PassContext context = forBrowser(browser, SecureRemoval::fromSettings());
     context.keep = keep;

@@ -12,7 +12,7 @@
 // locations that exists, the profiles there, the keep list and the removal rule.
 struct PassContext
 {
-    QString browser;
+    Browser browser = Browser::Safari;
     KeepList keep;
     SecureRemoval removal{false};
     QList<BrowserLocation> locations;
@@ -22,9 +22,9 @@ struct PassContext
     QList<BrowserProfile> profilesInUse;
 
     // The locations and profiles of `browser` as they are now, with an empty keep list.
-    [[nodiscard]] static PassContext forBrowser(const QString& browser, SecureRemoval removal);
+    [[nodiscard]] static PassContext forBrowser(Browser browser, SecureRemoval removal);
     // The same with `keep` as keep list and the secureDeleteData setting as removal rule.
-    [[nodiscard]] static PassContext forBrowser(const QString& browser, const KeepList& keep);
+    [[nodiscard]] static PassContext forBrowser(Browser browser, const KeepList& keep);
 
     // The profile folders, free or in use, of every location.
     [[nodiscard]] QList<BrowserProfile> everyProfile() const;

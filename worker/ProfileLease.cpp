@@ -70,5 +70,5 @@ bool ProfileLease::browserIsBack() const
 void ProfileLease::log(const QString& what) const
 {
     SystemLog::write(QStringLiteral("Veltrane: %1 uses %2 again; %3 %4")
-                         .arg(m_context.browser, m_profile->folder, m_store, what));
+                         .arg(Browsers::name(m_context.browser), m_profile->folder, m_store, what));
 }

@@ -1,44 +1,29 @@
 #include "SecureLevelDbEnv.h"
 
+#include "platform/FileReading.h"
+
 #include <QByteArray>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 namespace {
 
 class PreadFile : public leveldb::RandomAccessFile
 {
 public:
-    PreadFile(std::string name, int fd) : m_name(std::move(name)), m_fd(fd) {}
-    ~PreadFile() override { ::close(m_fd); }
-    PreadFile(const PreadFile&) = delete;
-    PreadFile& operator=(const PreadFile&) = delete;
+    PreadFile(std::string name, FileDescriptor file) : m_name(std::move(name)), m_file(std::move(file)) {}
 
     leveldb::Status Read(uint64_t offset, size_t n, leveldb::Slice* result, char* scratch) const override
     {
-        size_t done = 0;
-        while (done < n) {
-            const ssize_t count = ::pread(m_fd, scratch + done, n - done, static_cast<off_t>(offset + done));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0) {
-                *result = leveldb::Slice(scratch, 0);
-                return leveldb::Status::IOError(m_name, std::strerror(errno));
-            }
-            if (count == 0)
-                break; // the end of the file: LevelDB checks the length itself
-            done += static_cast<size_t>(count);
-        }
-        *result = leveldb::Slice(scratch, done);
-        return leveldb::Status::OK();
+        // The end of the file gives fewer bytes: LevelDB checks the length itself.
+        const auto count = FileReading::readAt(m_file.get(), qint64(offset), scratch, qint64(n));
+        *result = leveldb::Slice(scratch, count ? size_t(*count) : 0);
+        return count ? leveldb::Status::OK() : leveldb::Status::IOError(m_name, "could not be read");
     }
 
 private:
     std::string m_name;
-    int m_fd;
+    FileDescriptor m_file;
 };
 
 } // namespace
@@ -61,10 +46,11 @@ leveldb::Status SecureLevelDbEnv::NewRandomAccessFile(const std::string& fname,
                                                       leveldb::RandomAccessFile** result)
 {
     *result = nullptr;
-    const int fd = ::open(fname.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? leveldb::Status::NotFound(fname, std::strerror(errno))
-                               : leveldb::Status::IOError(fname, std::strerror(errno));
-    *result = new PreadFile(fname, fd);
+    FileDescriptor file = FileReading::open(QByteArray::fromStdString(fname));
+    if (!file.isOpen())
+        return file.result() == FileResult::NothingThere
+                   ? leveldb::Status::NotFound(fname, "no such file")
+                   : leveldb::Status::IOError(fname, "could not be opened");
+    *result = new PreadFile(fname, std::move(file));
     return leveldb::Status::OK();
 }

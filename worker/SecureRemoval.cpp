@@ -20,13 +20,22 @@ FileResult SecureRemoval::remove(const QString& path) const
 FileResult SecureRemoval::remove(const QByteArray& path) const
 {
     if (m_secureDelete && !SecureDelete::wipe(path))
-        return FileResult::Failed;
-    return FileRemoval::removeItem(path);
+        return counted(FileResult::Failed);
+    return counted(FileRemoval::removeItem(path));
 }
 
 FileResult SecureRemoval::removeAt(int folderFd, const QByteArray& name) const
 {
     if (m_secureDelete && !SecureDelete::wipeAt(folderFd, name))
-        return FileResult::Failed;
-    return FileRemoval::removeItemAt(folderFd, name);
+        return counted(FileResult::Failed);
+    return counted(FileRemoval::removeItemAt(folderFd, name));
+}
+
+FileResult SecureRemoval::counted(FileResult result) const
+{
+    if (result == FileResult::Refused)
+        ++m_tally->refused;
+    else if (result == FileResult::Failed)
+        ++m_tally->failed;
+    return result;
 }

@@ -6,12 +6,26 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
+// The items a removal rule could not remove, by why; shared by every copy of the rule, so that a
+// pass sees what each of its steps left.
+struct RemovalTally
+{
+    qint64 refused = 0;
+    qint64 failed = 0;
+};
+
 // The one rule by which every cleaning step removes an item: with secure deletion on, the item is
 // overwritten first and deleted only if that succeeded; with it off, it is deleted at once.
 class SecureRemoval
 {
 public:
-    explicit SecureRemoval(bool secureDelete) : m_secureDelete(secureDelete) {}
+    explicit SecureRemoval(bool secureDelete)
+        : m_secureDelete(secureDelete), m_tally(std::make_shared<Counters>())
+    {
+    }
     // Reads the secureDeleteData setting.
     [[nodiscard]] static SecureRemoval fromSettings();
 
@@ -28,6 +42,19 @@ public:
     FileResult remove(const QByteArray& path) const;
     FileResult removeAt(int folderFd, const QByteArray& name) const;
 
+    // What every removal through this rule or its copies could not remove so far.
+    [[nodiscard]] RemovalTally tally() const { return {m_tally->refused, m_tally->failed}; }
+
 private:
+    // LevelDB removes files through the rule from its own threads too.
+    struct Counters
+    {
+        std::atomic<qint64> refused{0};
+        std::atomic<qint64> failed{0};
+    };
+
+    FileResult counted(FileResult result) const;
+
     bool m_secureDelete;
+    std::shared_ptr<Counters> m_tally;
 };

@@ -8,14 +8,14 @@
 #include <QFile>
 #include <QUuid>
 
+#include <chrono>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <thread>
 #include <utility>
 
 namespace {
 
-constexpr useconds_t busyPause = 20;
+constexpr std::chrono::microseconds busyPause{20};
 // Steps of SQLite's machine between two questions whether to stop: well under a millisecond.
 constexpr int cancellationSteps = 4000;
 
@@ -108,7 +108,7 @@ template <typename Call> int Sqlite::withBusyRetry(Call call)
         const int result = call();
         if (result != SQLITE_BUSY)
             return result;
-        usleep(busyPause);
+        std::this_thread::sleep_for(busyPause);
         if (retries >= m_busyRetryTimeout)
             return result;
         ++retries;
@@ -120,8 +120,8 @@ bool Sqlite::open(const QString& path, Deletion deletion)
     close();
     const QByteArray file = QFile::encodeName(path);
     // A database file or none yet: reading a FIFO or a device in its place would never end.
-    struct stat info;
-    if (stat(file.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+    const auto type = DirectoryListing::typeFollowingLinks(file);
+    if (type && *type != DirectoryEntry::Type::File)
         return false;
     if (sqlite3_open(file.constData(), &m_db) != SQLITE_OK)
         return false;
@@ -308,6 +308,18 @@ bool Sqlite::executeNonQuery(const QString& sql, const QList<QVariantList>& argu
             return false;
     }
     return true;
+}
+
+bool Sqlite::deleteInTransaction(const Deletions& deletions)
+{
+    Transaction transaction(*this);
+    if (!transaction.isActive())
+        return false;
+    for (const auto& [statement, argumentLists] : deletions) {
+        if (!executeNonQuery(statement, argumentLists))
+            return false;
+    }
+    return transaction.commit();
 }
 
 bool Sqlite::beginTransaction()

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -105,6 +106,12 @@ public:
     [[nodiscard]] bool executeNonQuery(const QString& sql, const QVariantList& arguments = {});
     // Runs one statement once for each argument list, prepared once; stops at the first failure.
     [[nodiscard]] bool executeNonQuery(const QString& sql, const QList<QVariantList>& argumentLists);
+
+    // One statement and the argument lists it runs with, once each.
+    using Deletions = QList<std::pair<QString, QList<QVariantList>>>;
+    // The one way a step deletes rows, from a database it opened with its removal rule's Deletion:
+    // every statement with each of its argument lists, in one exclusive Transaction, all or none.
+    [[nodiscard]] bool deleteInTransaction(const Deletions& deletions);
 
     [[nodiscard]] bool beginTransaction();
     [[nodiscard]] bool beginDeferredTransaction();

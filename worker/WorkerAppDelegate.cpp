@@ -1,12 +1,19 @@
 #include "WorkerAppDelegate.h"
 
 #include "common/Names.h"
+#include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
+#include "worker/CacheStep.h"
+#include "worker/CookieStep.h"
+#include "worker/FlashStep.h"
 #include "worker/KeptSites.h"
+#include "worker/SilverlightStep.h"
+#include "worker/SiteStorageStep.h"
 
 #include <QCoreApplication>
 
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -25,31 +32,30 @@ void WorkerAppDelegate::applicationDidFinishLaunching()
         std::fflush(stdout);
         return;
     }
-    const QString browser = startupCheck();
-    if (browser == QLatin1String("Quit"))
-        return;
-    clearData(browser);
+    // The one place where the browser's name is read; from here on the pass asks its row.
+    if (const auto browser = Browsers::fromName(startupCheck()))
+        clearData(*browser);
 }
 
 QString WorkerAppDelegate::startupCheck() const
 {
-    const QStringList browsers = Names::Browsers::all();
     for (const QString& argument : m_arguments) {
-        if (browsers.contains(argument))
+        if (Browsers::fromName(argument))
             return argument;
     }
     return QStringLiteral("Quit");
 }
 
-void WorkerAppDelegate::clearData(const QString& browser)
+void WorkerAppDelegate::clearData(Browser browser)
 {
     auto& defaults = UserDefaults::standardUserDefaults();
     PassContext context = PassContext::forBrowser(browser, SecureRemoval::fromSettings());
     if (!defaults.boolForKey(Names::Keys::removeAll)) {
-        // Firefox's favourites are its own saved logins; every other browser's are the password
-        // store's, together with the logins the browser keeps itself.
-        const bool isFirefox = browser == Names::Browsers::firefox;
-        const auto stored = isFirefox ? std::optional<QStringList>(QStringList()) : getSmartFavouritesArray();
+        // Favourites are the password store's, where the browser uses it, together with the logins
+        // the browser keeps itself.
+        const auto stored = Browsers::row(browser).favouritesFromPasswordStore
+                                ? getSmartFavouritesArray()
+                                : std::optional<QStringList>(QStringList());
         const auto saved = savedLoginFavourites(context);
         if (stored && saved) {
             context.keep.sites.append(*stored);
@@ -63,17 +69,29 @@ void WorkerAppDelegate::clearData(const QString& browser)
         context.keep.applyStoredPersonLists();
     }
 
-    const QList<qint64> cookieCounts = removeCookies(context);
-    const qint64 databases = removeNonFavLocalStorage(context);
-    const qint64 flash = removeFlash(context);
-    const qint64 silverlight = removeSilverlight(context.keep);
-    removeBrowserCache(context);
+    const PassReport report = runSteps(context);
+    // What the pass did, and what it could not do, stays findable after the notification is gone.
+    SystemLog::write(report.logLine());
+    if (defaults.boolForKey(Names::Keys::displayNotifications))
+        displayNotificationWithTitle(QStringLiteral("Veltrane"), report.notificationText());
+}
 
-    if (defaults.boolForKey(Names::Keys::displayNotifications)) {
-        displayNotificationWithTitle(QStringLiteral("Veltrane"),
-                                     resultMessage(cookieCounts.value(0), cookieCounts.value(1), databases,
-                                                   flash, silverlight, browser));
+PassReport WorkerAppDelegate::runSteps(const PassContext& context)
+{
+    using Step = StepReport (*)(const PassContext&);
+    // In this order: cookies first, caches last.
+    constexpr std::array<Step, 5> steps{CookieStep::run, SiteStorageStep::run, FlashStep::run,
+                                        SilverlightStep::run, CacheStep::run};
+    PassReport report{context.browser, {}};
+    for (const Step step : steps) {
+        const RemovalTally before = context.removal.tally();
+        StepReport stepReport = step(context);
+        const RemovalTally after = context.removal.tally();
+        stepReport.refused += after.refused - before.refused;
+        stepReport.failed += after.failed - before.failed;
+        report.steps.append(stepReport);
     }
+    return report;
 }
 
 QString WorkerAppDelegate::resultMessage(qint64 cookies, qint64 trackingCookies, qint64 databases,

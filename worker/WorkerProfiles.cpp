@@ -1,26 +1,27 @@
 #include "WorkerAppDelegate.h"
 
-#include "common/Names.h"
 #include "worker/BrowserLocations.h"
 
-QMap<QString, QString> WorkerAppDelegate::userProfiles(const QString& browser)
+QMap<QString, QString> WorkerAppDelegate::userProfiles(Browser browser)
 {
-    const auto location = BrowserLocations::first(
-        browser == Names::Browsers::googleChrome ? browser : QString(Names::Browsers::chromium));
+    const auto location = BrowserLocations::first(browser);
+    if (!location || location->layout != ProfileLayout::LocalState)
+        return {};
     return BrowserLocations::localStateProfiles(location->folder);
 }
 
-QMap<QString, QString> WorkerAppDelegate::profileMap(const QString& browser)
+QMap<QString, QString> WorkerAppDelegate::profileMap(Browser browser)
 {
-    if (browser == Names::Browsers::googleChrome || browser == Names::Browsers::chromium)
+    const auto location = BrowserLocations::first(browser);
+    if (location && location->layout == ProfileLayout::LocalState)
         return userProfiles(browser);
-    return {{QString(), QStringLiteral("Opera")}};
+    return {{QString(), Browsers::name(browser)}};
 }
 
 QStringList WorkerAppDelegate::firefoxProfileFolders()
 {
     QStringList folders;
-    const auto location = BrowserLocations::first(Names::Browsers::firefox);
+    const auto location = BrowserLocations::first(Browser::Firefox);
     for (const BrowserProfile& profile : BrowserLocations::profiles(*location))
         folders.append(profile.folder);
     return folders;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-// The browsers installed here as plain programs rather than bundles, known by their executable
-// (under the system root, like every absolute path outside the home): the distributions' and the
+// The browsers installed here as plain programs rather than bundles (BrowserPrograms), known by their
+// executable (under the system root, like every absolute path outside the home): the distributions' and the
 // browsers' own packages, Snap (any revision) and the launchers that Snap and Flatpak export. A
 // Flatpak browser's programs run in a file system of their own: the exported launcher stands for them.
 namespace BrowserExecutables {

@@ -201,6 +201,26 @@ std::optional<DirectoryEntry::Type> typeOf(const QByteArray& path)
     return typeAt(parent.get(), leaf);
 }
 
+std::optional<ItemIdentity> identityOf(const QByteArray& path)
+{
+    struct stat info;
+    if (lstat(path.constData(), &info) != 0)
+        return std::nullopt;
+    return ItemIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+std::optional<DirectoryEntry::Type> typeFollowingLinks(const QByteArray& path)
+{
+    struct stat info;
+    if (stat(path.constData(), &info) != 0)
+        return std::nullopt;
+    if (S_ISREG(info.st_mode))
+        return DirectoryEntry::Type::File;
+    if (S_ISDIR(info.st_mode))
+        return DirectoryEntry::Type::Directory;
+    return DirectoryEntry::Type::Other;
+}
+
 bool isPlainName(const QByteArray& name)
 {
     return !name.isEmpty() && !name.contains('/') && !name.contains('\0') && name != "." && name != "..";

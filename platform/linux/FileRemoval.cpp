@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,6 +54,13 @@ FileResult removeItemAt(int folderFd, const QByteArray& name)
         }
     }
     return unlinked(folderFd, name, AT_REMOVEDIR);
+}
+
+FileResult renameAt(int folderFd, const QByteArray& from, const QByteArray& to)
+{
+    if (renameat(folderFd, from.constData(), folderFd, to.constData()) == 0)
+        return FileResult::Done;
+    return resultOfError(errno);
 }
 
 } // namespace FileRemoval

@@ -2,6 +2,7 @@
 #include "FakeBundle.h"
 #include "FakeStatusNotifierHost.h"
 #include "Sandbox.h"
+#include "common/Names.h"
 #include "menubar/MenuBarImages.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -23,9 +24,9 @@
 // over the bus.
 namespace {
 
-const QString daemonId = QStringLiteral("com.orvando.VeltraneDaemon");
-const QString applicationId = QStringLiteral("com.orvando.Veltrane");
-const QString menuBarId = QStringLiteral("com.orvando.VeltraneMenuBar");
+const QString daemonId = Names::BundleIdentifiers::daemon;
+const QString applicationId = Names::BundleIdentifiers::application;
+const QString menuBarId = Names::BundleIdentifiers::menuBar;
 const QString startTitle = QStringLiteral("Start Veltrane");
 const QString pauseTitle = QStringLiteral("Pause Veltrane");
 const QString prefs = QStringLiteral("Preferences…");
@@ -170,7 +171,7 @@ public:
                 // Stored as the main application stores it: merged under the file's lock, then flushed,
                 // so that a daemon publishing its key meanwhile loses nothing.
                 auto& defaults = UserDefaults::standardUserDefaults();
-                defaults.addSuiteNamed(QStringLiteral("com.orvando.Veltrane"));
+                defaults.addSuiteNamed(Names::suiteName);
                 defaults.setBool(info.value(QStringLiteral("enabled")).toBool(), QStringLiteral("isRunning"));
                 (void)defaults.synchronize();
                 DistributedNotificationCenter::defaultCenter().postNotificationName(

@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 #include "Sandbox.h"
+#include "common/Names.h"
 #include "platform/Preferences.h"
 #include "platform/PropertyList.h"
 
@@ -13,7 +14,7 @@
 #include <unistd.h>
 
 namespace {
-const QString domain = QStringLiteral("com.orvando.Veltrane");
+const QString domain = Names::suiteName;
 
 UserDefaults& attached()
 {

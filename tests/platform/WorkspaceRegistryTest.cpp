@@ -1,5 +1,7 @@
 #include "FakeBundle.h"
 #include "Sandbox.h"
+#include "common/Browser.h"
+#include "platform/BrowserPrograms.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
@@ -11,6 +13,12 @@ class WorkspaceRegistryTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The browsers' programs, as the daemon hands them to the workspace.
+        BrowserPrograms::setKnown(Browsers::programs());
+    }
+
     void findsBundlesInTheApplicationsFolders()
     {
         Sandbox sandbox;

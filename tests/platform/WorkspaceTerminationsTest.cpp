@@ -1,6 +1,8 @@
 #include "FakeBundle.h"
 #include "FlatpakSandbox.h"
 #include "Sandbox.h"
+#include "common/Browser.h"
+#include "platform/BrowserPrograms.h"
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
@@ -67,6 +69,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
+        // The browsers' programs, as the daemon hands them to the workspace.
+        BrowserPrograms::setKnown(Browsers::programs());
         m_reports = m_sandbox.rootPath(QStringLiteral("reports"));
         QVERIFY(QDir().mkpath(m_reports));
         qputenv("FAKE_APP_REPORT_DIR", m_reports.toLocal8Bit());

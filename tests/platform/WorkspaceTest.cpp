@@ -1,6 +1,8 @@
 #include "platform/Workspace.h"
 #include "FakeBundle.h"
 #include "Sandbox.h"
+#include "common/Browser.h"
+#include "platform/BrowserPrograms.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +42,12 @@ class WorkspaceTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // The browsers' programs, as the daemon hands them to the workspace.
+        BrowserPrograms::setKnown(Browsers::programs());
+    }
+
     void refusesBundlesItCannotStart()
     {
         Sandbox sandbox;

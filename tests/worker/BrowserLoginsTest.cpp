@@ -23,7 +23,8 @@ QStringList sorted(const std::optional<QStringList>& sites)
 
 BrowserProfile profileOf(const QString& browser, const QString& folder)
 {
-    return BrowserProfile{browser, *BrowserLocations::familyOf(browser), 0, QString(), folder};
+    const Browser parsed = *Browsers::fromName(browser);
+    return BrowserProfile{parsed, Browsers::family(parsed), 0, QString(), folder};
 }
 
 } // namespace

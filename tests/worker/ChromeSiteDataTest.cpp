@@ -168,7 +168,8 @@ private Q_SLOTS:
         WorkerAppDelegate worker({});
         // Two origins, each with local storage, session storage, IndexedDB, Cache Storage, a file
         // system and service workers, and the bucket of 127.0.0.2 partitioned under the favourite.
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Chromium"), keepFavourite), 13);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Chromium, keepFavourite)),
+                 13);
         QCOMPARE(readLevelDb(session), sessionKept);
         const auto fileSystemsAfter = readLevelDb(fileSystem + QStringLiteral("/Origins"));
         QVERIFY(fileSystemsAfter);
@@ -206,7 +207,8 @@ private Q_SLOTS:
                  QStringLiteral("http://127.0.0.1:8601/"));
 
         // A second pass finds nothing more.
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Chromium"), keepFavourite), 0);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Chromium, keepFavourite)),
+                 0);
     }
 
     // With secure deletion on, the files LevelDB discards are overwritten before they go: a

@@ -119,7 +119,8 @@ private Q_SLOTS:
         WorkerAppDelegate worker({});
         // Three origins' stores, three service workers, and in the session three cookies and one
         // origin's sessionStorage.
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Firefox"), keepFavourite), 3 + 3 + 4);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Firefox, keepFavourite)),
+                 3 + 3 + 4);
         QCOMPARE(namesIn(storage), QStringList{QStringLiteral("http+++127.0.0.1+8601")});
         QCOMPARE(namesIn(temporary), QStringList{QStringLiteral("http+++127.0.0.1+8601")});
         QCOMPARE(namesIn(favourite + QStringLiteral("/idb")), favouriteFiles);

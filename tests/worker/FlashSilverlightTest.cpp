@@ -47,7 +47,7 @@ private Q_SLOTS:
         QVERIFY(sandbox.writeFile(sharedObjects + QStringLiteral("afile"), "a file where a folder belongs"));
         WorkerAppDelegate worker({});
         // other.com (three places), ^abc, .third.org
-        QCOMPARE(worker.removeFlash(QStringLiteral("Safari"), keepExample), 3);
+        QCOMPARE(worker.removeFlash(PassContext::forBrowser(Browser::Safari, keepExample)), 3);
         for (const QString& gone :
              {sharedObjects + QStringLiteral("R1/other.com"), sharedObjects + QStringLiteral("R2/other.com"),
               sharedObjects + QStringLiteral("R1/^abc"), settings + QStringLiteral("#other.com"),
@@ -79,17 +79,18 @@ private Q_SLOTS:
                               "x"));
         QVERIFY(sandbox.writeFile(sharedObjects + QStringLiteral("R/other.com/x.sol"), "x"));
 
-        const auto counts = WorkerAppDelegate::clearChromeFlash(QStringLiteral("Google Chrome"), keepExample);
+        const auto counts =
+            WorkerAppDelegate::clearChromeFlash(PassContext::forBrowser(Browser::GoogleChrome, keepExample));
         QVERIFY(counts);
         QCOMPARE(*counts, (QList<qint64>{5, 3}));
-        QVERIFY(!WorkerAppDelegate::clearChromeFlash(QStringLiteral("Opera"), keepExample));
+        QVERIFY(!WorkerAppDelegate::clearChromeFlash(PassContext::forBrowser(Browser::Opera, keepExample)));
         QVERIFY(sandbox.writeFile(
             base + QStringLiteral("Default") + flash + QStringLiteral("other.com/x.sol"), "x"));
         QVERIFY(sandbox.writeFile(
             base + QStringLiteral("Profile 1") + flash + QStringLiteral("other.com/x.sol"), "x"));
         WorkerAppDelegate worker({});
         // One system-wide, one per profile.
-        QCOMPARE(worker.removeFlash(QStringLiteral("Google Chrome"), keepExample), 3);
+        QCOMPARE(worker.removeFlash(PassContext::forBrowser(Browser::GoogleChrome, keepExample)), 3);
         QVERIFY(QFileInfo::exists(
             sandbox.homePath(base + QStringLiteral("Default") + flash + QStringLiteral("example.com"))));
         QVERIFY(!QFileInfo::exists(
@@ -103,7 +104,7 @@ private Q_SLOTS:
         QVERIFY(store(sandbox, QStringLiteral("a/b/c"), QStringLiteral("s1"), "other.com", "g1"));
         WorkerAppDelegate worker({});
         const KeepList unknown{{}, true};
-        QCOMPARE(worker.removeFlash(QStringLiteral("Safari"), unknown), 0);
+        QCOMPARE(worker.removeFlash(PassContext::forBrowser(Browser::Safari, unknown)), 0);
         QCOMPARE(worker.removeSilverlight(unknown), 0);
         QVERIFY(QFileInfo::exists(sandbox.homePath(sharedObjects + QStringLiteral("R/other.com/x.sol"))));
         QVERIFY(QFileInfo::exists(sandbox.homePath(silverlight + QStringLiteral("/is/a/b/c/s/s1/id.dat"))));

@@ -468,7 +468,7 @@ private Q_SLOTS:
                                       outside.toUtf8() + "\n[Profile6]\nIsRelative=0\nPath=" +
                                       sandbox.homePath(root + "/rel.default").toUtf8() +
                                       "\n[Profile7]\nPath\n[Install1]\nDefault=rel.default\n"));
-        const PassContext context = PassContext::forBrowser(QStringLiteral("Firefox"), SecureRemoval(false));
+        const PassContext context = PassContext::forBrowser(Browser::Firefox, SecureRemoval(false));
         QStringList folders;
         for (const BrowserProfile& profile : context.profiles)
             folders.append(profile.folder);
@@ -490,8 +490,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(sandbox.homePath("snap")));
         QVERIFY(QFile::link(sandbox.homePath("snap-data"), sandbox.homePath("snap/chromium")));
         QVERIFY(QDir().mkpath(sandbox.homePath("snap/chromium/common/chromium")));
-        QVERIFY(
-            PassContext::forBrowser(QStringLiteral("Chromium"), SecureRemoval(false)).locations.isEmpty());
+        QVERIFY(PassContext::forBrowser(Browser::Chromium, SecureRemoval(false)).locations.isEmpty());
     }
 
     void operaKeepsItsProfileInDefaultOrInItsFolder()
@@ -501,7 +500,7 @@ private Q_SLOTS:
         const auto folders = [] {
             QStringList found;
             for (const BrowserProfile& profile :
-                 PassContext::forBrowser(QStringLiteral("Opera"), SecureRemoval(false)).profiles)
+                 PassContext::forBrowser(Browser::Opera, SecureRemoval(false)).profiles)
                 found.append(profile.folder);
             return found;
         };
@@ -517,11 +516,9 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(sandbox.homePath(".config/chromium")));
         const QByteArray old = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(sandbox.homePath("cfg")));
-        const auto inside =
-            PassContext::forBrowser(QStringLiteral("Chromium"), SecureRemoval(false)).locations;
+        const auto inside = PassContext::forBrowser(Browser::Chromium, SecureRemoval(false)).locations;
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir::tempPath()));
-        const auto outside =
-            PassContext::forBrowser(QStringLiteral("Chromium"), SecureRemoval(false)).locations;
+        const auto outside = PassContext::forBrowser(Browser::Chromium, SecureRemoval(false)).locations;
         qputenv("XDG_CONFIG_HOME", old);
         QCOMPARE(inside.size(), 2);
         QCOMPARE(inside.last().folder, sandbox.homePath("cfg/chromium"));

@@ -14,9 +14,10 @@ namespace {
 
 const QString firefoxProgram = QStringLiteral("/usr/bin/firefox-esr");
 
-PassContext contextWith(const QString& browser, BrowserFamily family, const QString& location,
+PassContext contextWith(const QString& name, BrowserFamily family, const QString& location,
                         const QString& profile)
 {
+    const Browser browser = *Browsers::fromName(name);
     PassContext context;
     context.browser = browser;
     context.locations = {

@@ -22,11 +22,11 @@ private Q_SLOTS:
                                       "Profile 2":{"avatar":"x"},
                                       "Profile 3":"not an object",
                                       "../../Elsewhere":{"name":"escape"}}}})"));
-        const auto profiles = WorkerAppDelegate::userProfiles(QStringLiteral("Google Chrome"));
+        const auto profiles = WorkerAppDelegate::userProfiles(Browser::GoogleChrome);
         QCOMPARE(profiles.keys(), (QStringList{QStringLiteral("Default"), QStringLiteral("Profile 1")}));
         QCOMPARE(profiles.value(QStringLiteral("Profile 1")), QStringLiteral("Work"));
         // Chromium reads its own Local State, which does not exist here.
-        QVERIFY(WorkerAppDelegate::userProfiles(QStringLiteral("Chromium")).isEmpty());
+        QVERIFY(WorkerAppDelegate::userProfiles(Browser::Chromium).isEmpty());
     }
 
     void unreadableLocalStateGivesNoProfiles_data()
@@ -47,7 +47,7 @@ private Q_SLOTS:
         Sandbox sandbox;
         QVERIFY(
             sandbox.writeFile(QStringLiteral("Library/Application Support/Chromium/Local State"), contents));
-        QVERIFY(WorkerAppDelegate::userProfiles(QStringLiteral("Chromium")).isEmpty());
+        QVERIFY(WorkerAppDelegate::userProfiles(Browser::Chromium).isEmpty());
     }
 
     void localStateThatIsNoFileGivesNoProfiles()
@@ -55,17 +55,17 @@ private Q_SLOTS:
         Sandbox sandbox;
         const QString folder = sandbox.homePath(QStringLiteral("Library/Application Support/Chromium"));
         QVERIFY(QDir().mkpath(folder + QStringLiteral("/Local State")));
-        QVERIFY(WorkerAppDelegate::userProfiles(QStringLiteral("Chromium")).isEmpty());
+        QVERIFY(WorkerAppDelegate::userProfiles(Browser::Chromium).isEmpty());
         const QString chrome = sandbox.homePath(QStringLiteral("Library/Application Support/Google/Chrome"));
         QVERIFY(QDir().mkpath(chrome));
         QCOMPARE(mkfifo(QFile::encodeName(chrome + QStringLiteral("/Local State")).constData(), 0600), 0);
-        QVERIFY(WorkerAppDelegate::userProfiles(QStringLiteral("Google Chrome")).isEmpty());
+        QVERIFY(WorkerAppDelegate::userProfiles(Browser::GoogleChrome).isEmpty());
     }
 
     void otherBrowsersUseOneProfileWithAnEmptyKey()
     {
         Sandbox sandbox;
-        const auto map = WorkerAppDelegate::profileMap(QStringLiteral("Opera"));
+        const auto map = WorkerAppDelegate::profileMap(Browser::Opera);
         QCOMPARE(map.size(), 1);
         QCOMPARE(map.firstKey(), QString());
     }

@@ -16,7 +16,8 @@ namespace {
 
 BrowserLocation location(const QString& browser, BrowserFamily family, const QString& folder)
 {
-    return BrowserLocation{browser, family, ProfileLayout::SingleProfile, folder, QString(), {}};
+    return BrowserLocation{
+        *Browsers::fromName(browser), family, ProfileLayout::SingleProfile, folder, QString(), {}};
 }
 
 BrowserProfile profile(const BrowserLocation& location, const QString& folder)
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QFETCH(QString, lock);
         Sandbox sandbox;
         const QString folder = sandbox.homePath(QStringLiteral("profile"));
-        const auto family = *BrowserLocations::familyOf(browser);
+        const auto family = Browsers::family(*Browsers::fromName(browser));
         const auto place = location(browser, family, folder);
         QVERIFY(sandbox.writeFile(QStringLiteral("profile/") + lock, QByteArray()));
         // The file alone, as a browser that quit leaves it, is no lock.

@@ -272,6 +272,26 @@ private Q_SLOTS:
         QCOMPARE(rowCount(path), 2);
     }
 
+    void deletionsRunAllOrNone()
+    {
+        Sandbox sandbox;
+        const QString path = sandbox.homePath(QStringLiteral("deletions.sqlite"));
+        QVERIFY(writeMarkedRows(path, QStringLiteral("delete"), 4));
+        const QList<QVariantList> once{QVariantList()};
+        Sqlite sqlite;
+        QVERIFY(sqlite.open(path, Sqlite::Deletion::Secure));
+        // A statement that fails takes back what the ones before it did.
+        QVERIFY(!sqlite.deleteInTransaction({{QStringLiteral("DELETE FROM t WHERE id = ?;"), {{1}, {2}}},
+                                             {QStringLiteral("DELETE FROM missing;"), once}}));
+        sqlite.close();
+        QCOMPARE(rowCount(path), 4);
+        QVERIFY(sqlite.open(path, Sqlite::Deletion::Secure));
+        QVERIFY(sqlite.deleteInTransaction({{QStringLiteral("DELETE FROM t WHERE id = ?;"), {{1}, {2}}},
+                                            {QStringLiteral("DELETE FROM t WHERE id = 3;"), once}}));
+        sqlite.close();
+        QCOMPARE(rowCount(path), 1);
+    }
+
     void secureDeletionLeavesNeitherJournalNorLog_data()
     {
         QTest::addColumn<QString>("journalMode");

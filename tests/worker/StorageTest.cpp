@@ -62,11 +62,11 @@ private Q_SLOTS:
                                       "notes.txt",
                                       "http_\xff\xfe.com_0.localstorage"};
         const QList<QByteArray> common{"http_other.com_0.localstorage", "http_\xff\xfe.com_0.localstorage"};
-        QCOMPARE(WorkerAppDelegate::localStorageArray(names, QStringLiteral("Google Chrome"), keepExample),
+        QCOMPARE(WorkerAppDelegate::localStorageArray(names, Browser::GoogleChrome, keepExample),
                  (QList<QByteArray>{common.at(0), "safari-extension_x_0.localstorage", common.at(1)}));
-        QCOMPARE(WorkerAppDelegate::localStorageArray(names, QStringLiteral("Safari"), keepExample),
+        QCOMPARE(WorkerAppDelegate::localStorageArray(names, Browser::Safari, keepExample),
                  (QList<QByteArray>{common.at(0), "chrome-extension_x_0.localstorage", common.at(1)}));
-        QCOMPARE(WorkerAppDelegate::localStorageArray(names, QStringLiteral("Opera"), keepExample),
+        QCOMPARE(WorkerAppDelegate::localStorageArray(names, Browser::Opera, keepExample),
                  (QList<QByteArray>{common.at(0), "chrome-extension_x_0.localstorage",
                                     "safari-extension_x_0.localstorage", common.at(1)}));
     }
@@ -100,7 +100,7 @@ private Q_SLOTS:
         WorkerAppDelegate worker({});
         // Two rows of one origin count twice; the identifier that leads out of the folder is counted
         // but never followed.
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Safari"), keepExample), 3);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Safari, keepExample)), 3);
         QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/http_o'ne.com_0")));
         QVERIFY(QFileInfo::exists(folder + QStringLiteral("/http_example.com_0/1.db")));
         QVERIFY(QFileInfo::exists(sandbox.homePath(QStringLiteral("Documents/letter"))));
@@ -122,9 +122,9 @@ private Q_SLOTS:
             {QStringLiteral("CREATE TABLE other (scope TEXT)"),
              QStringLiteral("INSERT INTO other VALUES ('moc.a.:http:80')")}));
         WorkerAppDelegate worker({});
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Safari"), KeepList()), 0);
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Camino"), KeepList()), 0);
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("WebKit"), KeepList()), 0);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Safari, KeepList())), 0);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Camino, KeepList())), 0);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::WebKit, KeepList())), 0);
         QVERIFY(QFileInfo::exists(
             sandbox.homePath(QStringLiteral("Library/Safari/Databases/http_a.com_0/1.db"))));
     }
@@ -145,7 +145,7 @@ private Q_SLOTS:
                          create + QStringList{QStringLiteral(
                                       "INSERT INTO webappsstore2 VALUES ('moc.driht.:http:80', 'k')")}));
         WorkerAppDelegate worker({});
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Firefox"), keepExample), 6);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Firefox, keepExample)), 6);
         QCOMPARE(column(profiles + QStringLiteral("/one/webappsstore.sqlite"),
                         QStringLiteral("SELECT scope FROM webappsstore2")),
                  QStringList{QStringLiteral("moc.elpmaxe.:http:80")});
@@ -155,7 +155,9 @@ private Q_SLOTS:
         // Favourites that could not be read: nothing is selected.
         QVERIFY(database(profiles + QStringLiteral("/two/webappsstore.sqlite"),
                          {QStringLiteral("INSERT INTO webappsstore2 VALUES ('moc.driht.:http:80', 'k')")}));
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Firefox"), KeepList{{}, true}), 0);
+        QCOMPARE(
+            worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Firefox, KeepList{{}, true})),
+            0);
         QCOMPARE(column(profiles + QStringLiteral("/two/webappsstore.sqlite"),
                         QStringLiteral("SELECT scope FROM webappsstore2"))
                      .size(),
@@ -175,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(sandbox.writeFile(
             base + QStringLiteral("Default/Local Storage/http_example.com_0.localstorage"), "x"));
         WorkerAppDelegate worker({});
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Chromium"), keepExample), 1);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Chromium, keepExample)), 1);
         const auto entries =
             QDir(sandbox.homePath(base + QStringLiteral("Default/Local Storage"))).entryList(QDir::Files);
         QCOMPARE(entries, QStringList{QStringLiteral("http_example.com_0.localstorage")});
@@ -202,7 +204,7 @@ private Q_SLOTS:
               QStringLiteral("chrome-extension_abc_0"), QStringLiteral("scratch")})
             QVERIFY(sandbox.writeFile(folder + name + QStringLiteral("/1"), "x"));
         WorkerAppDelegate worker({});
-        QCOMPARE(worker.removeNonFavLocalStorage(QStringLiteral("Chromium"), keepExample), 1);
+        QCOMPARE(worker.removeNonFavLocalStorage(PassContext::forBrowser(Browser::Chromium, keepExample)), 1);
         QCOMPARE(column(sandbox.homePath(folder + QStringLiteral("Databases.db")),
                         QStringLiteral("SELECT origin FROM Databases")),
                  QStringList{QStringLiteral("http_example.com_0")});

@@ -126,6 +126,23 @@ private Q_SLOTS:
                                 "Cache aus Firefox entfernt"));
     }
 
+    void passWritesOneLogLine()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.writeDefaults({{QStringLiteral("displayNotifications"), false}}));
+        const auto run = BuiltSuite::runProgram(worker(), {QStringLiteral("Camino")}, sandbox);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        // The system log's copy on standard error.
+        QCOMPARE(run.output.count("Veltrane pass for"), 1);
+        QVERIFY2(
+            run.output.contains("Veltrane pass for Camino: 0 cookies, 0 tracking cookies, 0 databases, "
+                                "0 flash, 0 silverlight removed; 0 items not removed (0 refused, 0 failed)"),
+            run.output.constData());
+        const auto none = BuiltSuite::runProgram(worker(), {QStringLiteral("camino")}, sandbox);
+        QVERIFY(!none.output.contains("Veltrane pass for"));
+    }
+
     void passWithoutNotificationServiceStillEnds()
     {
         Sandbox sandbox;

@@ -1,8 +1,9 @@
-#include "WorkerAppDelegate.h"
+#include "FlashStep.h"
 
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
 #include "worker/SecureRemoval.h"
+#include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
@@ -56,7 +57,7 @@ void visitSharedObjects(int sharedObjectsFd, bool withSettings, const SiteItemHa
 {
     // The row starts with "macromedia.com" itself.
     const QByteArray settings =
-        QFile::encodeName(BrowserFolders::entry(QString(), BrowserFolder::BrowserFlashSettings));
+        QFile::encodeName(BrowserFolders::shared(BrowserFolder::BrowserFlashSettings));
     for (const DirectoryEntry& random : entriesOf(sharedObjectsFd)) {
         const FileDescriptor folder = DirectoryListing::openFolderAt(sharedObjectsFd, random.name);
         if (!folder.isOpen())
@@ -77,15 +78,10 @@ void visitSharedObjects(int sharedObjectsFd, bool withSettings, const SiteItemHa
 
 FileDescriptor openRow(BrowserFolder folder)
 {
-    return DirectoryListing::openFolder(QFile::encodeName(BrowserFolders::path(QString(), folder)));
+    return DirectoryListing::openFolder(QFile::encodeName(BrowserFolders::sharedPath(folder)));
 }
 
 } // namespace
-
-qint64 WorkerAppDelegate::removeFlash(const QString& browser, const KeepList& keep)
-{
-    return removeFlash(PassContext::forBrowser(browser, keep));
-}
 
 qint64 WorkerAppDelegate::removeFlash(const PassContext& context)
 {
@@ -110,11 +106,6 @@ qint64 WorkerAppDelegate::removeFlash(const PassContext& context)
     if (const auto profileCounts = clearChromeFlash(context))
         count += profileCounts->value(1);
     return count;
-}
-
-std::optional<QList<qint64>> WorkerAppDelegate::clearChromeFlash(const QString& browser, const KeepList& keep)
-{
-    return clearChromeFlash(PassContext::forBrowser(browser, keep));
 }
 
 std::optional<QList<qint64>> WorkerAppDelegate::clearChromeFlash(const PassContext& context)
@@ -145,3 +136,12 @@ std::optional<QList<qint64>> WorkerAppDelegate::clearChromeFlash(const PassConte
     }
     return QList<qint64>{seen.size(), selected.size()};
 }
+
+namespace FlashStep {
+
+StepReport run(const PassContext& context)
+{
+    return {{{PassCounts::flash, WorkerAppDelegate::removeFlash(context)}}};
+}
+
+} // namespace FlashStep

@@ -1,6 +1,5 @@
-#include "WorkerAppDelegate.h"
+#include "CookieStep.h"
 
-#include "common/Names.h"
 #include "platform/DirectoryListing.h"
 #include "platform/HttpCookieStorage.h"
 #include "worker/BrowserFolders.h"
@@ -8,6 +7,7 @@
 #include "worker/ProfileLease.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
+#include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
@@ -17,9 +17,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <sys/stat.h>
-
-using namespace Names::Browsers;
 
 namespace {
 
@@ -44,14 +41,20 @@ const QLatin1StringView nameColumn{"name"};
 // Runs of rows deleted with one prepared statement; bounds the argument lists held at once.
 constexpr qsizetype runsPerBatch = 10000;
 
-bool isChromeFamily(const QString& browser)
+bool isChromeFamily(Browser browser)
 {
-    return BrowserLocations::familyOf(browser) == BrowserFamily::Chrome;
+    return Browsers::family(browser) == BrowserFamily::Chrome;
 }
 
-const CookieTable& cookieTable(const QString& browser)
+const CookieTable& cookieTable(Browser browser)
 {
     return isChromeFamily(browser) ? chromeCookies : mozillaCookies;
+}
+
+// The browsers whose cookies are one binary cookie file in the home folder.
+bool hasCookieFile(Browser browser)
+{
+    return !BrowserFolders::entry(browser, BrowserFolder::CookieFile).isEmpty();
 }
 
 // A database the worker may open: a plain file reached without a link on the way, so that a
@@ -60,8 +63,7 @@ bool isDatabaseFile(const QString& path)
 {
     const QByteArray bytes = QFile::encodeName(path);
     // Most listed profiles lack one database or another; one call tells so.
-    struct stat info;
-    if (lstat(bytes.constData(), &info) != 0)
+    if (!DirectoryListing::identityOf(bytes))
         return false;
     return DirectoryListing::typeOf(bytes) == DirectoryEntry::Type::File;
 }
@@ -274,7 +276,7 @@ std::optional<QStringList> WorkerAppDelegate::getSmartFavouritesArray()
 
 std::optional<QStringList> WorkerAppDelegate::getFirefoxSmartFavouritesArray()
 {
-    return savedLoginFavourites(PassContext::forBrowser(QString(firefox), KeepList()));
+    return savedLoginFavourites(PassContext::forBrowser(Browser::Firefox, KeepList()));
 }
 
 std::optional<QStringList> WorkerAppDelegate::savedLoginFavourites(const PassContext& context)
@@ -356,17 +358,12 @@ QStringList WorkerAppDelegate::defaultTrackingCookies()
                        "_km",         "km"};
 }
 
-CookieInventory WorkerAppDelegate::cookies(const QString& browser, const KeepList& keepCookies)
-{
-    return cookies(PassContext::forBrowser(browser, keepCookies));
-}
-
 CookieInventory WorkerAppDelegate::cookies(const PassContext& context)
 {
-    const QString& browser = context.browser;
+    const Browser browser = context.browser;
     CookieSorter sorter(context.keep);
     CookieInventory inventory;
-    if (browser == safari) {
+    if (hasCookieFile(browser)) {
         const HttpCookieStorage storage(BrowserFolders::path(browser, BrowserFolder::CookieFile));
         for (const HttpCookie& cookie : storage.cookies()) {
             if (sorter.select(cookie.domain, cookie.name))
@@ -395,15 +392,10 @@ CookieInventory WorkerAppDelegate::cookies(const PassContext& context)
     return inventory;
 }
 
-QList<qint64> WorkerAppDelegate::removeCookies(const QString& browser, const KeepList& keepCookies)
-{
-    return removeCookies(PassContext::forBrowser(browser, keepCookies));
-}
-
 QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
 {
-    const QString& browser = context.browser;
-    if (browser == safari) {
+    const Browser browser = context.browser;
+    if (hasCookieFile(browser)) {
         const CookieInventory inventory = cookies(context);
         deleteSafariCookies(inventory.deletionList);
         return {inventory.cookieCount, inventory.trackingCount};
@@ -422,13 +414,8 @@ void WorkerAppDelegate::deleteSafariCookies(const QList<CookieRecord>& cookies)
     QList<HttpCookie> jarCookies;
     for (const CookieRecord& record : cookies)
         jarCookies.append(record.cookie);
-    const HttpCookieStorage storage(BrowserFolders::path(safari, BrowserFolder::CookieFile));
+    const HttpCookieStorage storage(BrowserFolders::path(Browser::Safari, BrowserFolder::CookieFile));
     (void)storage.deleteCookies(jarCookies);
-}
-
-void WorkerAppDelegate::deleteChromeChannelID(const QString& browser, const KeepList& keep)
-{
-    deleteChromeChannelID(PassContext::forBrowser(browser, keep));
 }
 
 void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
@@ -446,6 +433,16 @@ void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
             continue;
         Sqlite sqlite;
         if (sqlite.open(database, deletion))
-            (void)sqlite.executeQuery(statement);
+            (void)sqlite.deleteInTransaction({{statement, {QVariantList()}}});
     }
 }
+
+namespace CookieStep {
+
+StepReport run(const PassContext& context)
+{
+    const QList<qint64> counts = WorkerAppDelegate::removeCookies(context);
+    return {{{PassCounts::cookies, counts.value(0)}, {PassCounts::trackingCookies, counts.value(1)}}};
+}
+
+} // namespace CookieStep

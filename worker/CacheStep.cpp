@@ -1,12 +1,12 @@
-#include "WorkerAppDelegate.h"
+#include "CacheStep.h"
 
-#include "common/Names.h"
 #include "platform/DirectoryListing.h"
 #include "platform/SystemRoot.h"
 #include "worker/BrowserFolders.h"
 #include "worker/BrowserLocations.h"
 #include "worker/ProfileLease.h"
 #include "worker/SecureRemoval.h"
+#include "worker/WorkerAppDelegate.h"
 
 #include <QFile>
 #include <QHash>
@@ -14,19 +14,22 @@
 
 namespace {
 
-using namespace Names::Browsers;
-
 // Below "/private/var/folders/": three levels of folders, then the entries that are judged.
 constexpr int temporaryFolderLevels = 3;
 
-void removeFolderRow(const SecureRemoval& removal, const QString& browser, BrowserFolder folder)
+void removeFolderRow(const SecureRemoval& removal, Browser browser, BrowserFolder folder)
 {
     removal.remove(BrowserFolders::path(browser, folder));
 }
 
+void removeSharedRow(const SecureRemoval& removal, BrowserFolder folder)
+{
+    removal.remove(BrowserFolders::sharedPath(folder));
+}
+
 QString relative(BrowserFolder folder)
 {
-    return BrowserFolders::entry(QString(), folder);
+    return BrowserFolders::shared(folder);
 }
 
 // The level-4 entry `name` of the open folder `folderFd`, already known to be a folder.
@@ -82,38 +85,33 @@ QString profileFolderOfCache(const PassContext& context, const QString& cacheFol
 
 } // namespace
 
-void WorkerAppDelegate::removeBrowserCache(const QString& browser)
-{
-    removeBrowserCache(PassContext::forBrowser(browser, KeepList()));
-}
-
 void WorkerAppDelegate::removeBrowserCache(const PassContext& context)
 {
-    const QString& browser = context.browser;
+    const BrowserRow& browser = Browsers::row(context.browser);
     const SecureRemoval& removal = context.removal;
-    const auto family = BrowserLocations::familyOf(browser);
-    if (browser == safari) {
-        removeFolderRow(removal, browser, BrowserFolder::SafariCacheDatabase);
-        removeFolderRow(removal, browser, BrowserFolder::SafariCachedData);
-        clearExtraCache();
-        clearExtraCookieCache();
-    } else if (family == BrowserFamily::Chrome) {
-        clearChromeCache(context);
-    } else if (browser == camino) {
-        removeFolderRow(removal, browser, BrowserFolder::CaminoCache);
-        removeFolderRow(removal, browser, BrowserFolder::CaminoMetadata);
-    } else if (family == BrowserFamily::Mozilla) {
-        clearFireFoxCache(context);
+    for (const QLatin1StringView cache : browser.homeCaches)
+        removal.remove(BrowserFolders::expandTilde(cache));
+    if (browser.storesInHome) {
+        clearExtraCache(removal);
+        clearExtraCookieCache(removal);
     }
-    removeFolderRow(removal, QString(), BrowserFolder::FlashAssetCache);
-    removeFolderRow(removal, QString(), BrowserFolder::QuickTimeDownloads);
+    if (browser.family == BrowserFamily::Chrome)
+        clearChromeCache(context);
+    else if (browser.family == BrowserFamily::Mozilla)
+        clearFireFoxCache(context);
+    removeSharedRow(removal, BrowserFolder::FlashAssetCache);
+    removeSharedRow(removal, BrowserFolder::QuickTimeDownloads);
 }
 
 void WorkerAppDelegate::clearExtraCache()
 {
-    const SecureRemoval removal = SecureRemoval::fromSettings();
+    clearExtraCache(SecureRemoval::fromSettings());
+}
+
+void WorkerAppDelegate::clearExtraCache(const SecureRemoval& removal)
+{
     const QString folders =
-        SystemRoot::path(BrowserFolders::entry(QString(safari), BrowserFolder::TemporaryFolders));
+        SystemRoot::path(BrowserFolders::entry(Browser::Safari, BrowserFolder::TemporaryFolders));
     const FileDescriptor root = DirectoryListing::openFolder(QFile::encodeName(folders));
     if (root.isOpen())
         walkTemporaryFolders(removal, root.get(), 1);
@@ -121,14 +119,13 @@ void WorkerAppDelegate::clearExtraCache()
 
 void WorkerAppDelegate::clearExtraCookieCache()
 {
-    const SecureRemoval removal = SecureRemoval::fromSettings();
-    removeFolderRow(removal, QString(safari), BrowserFolder::CookiesPropertyList);
-    removeFolderRow(removal, QString(safari), BrowserFolder::HstsPropertyList);
+    clearExtraCookieCache(SecureRemoval::fromSettings());
 }
 
-void WorkerAppDelegate::clearFireFoxCache()
+void WorkerAppDelegate::clearExtraCookieCache(const SecureRemoval& removal)
 {
-    clearFireFoxCache(PassContext::forBrowser(QString(firefox), KeepList()));
+    removeFolderRow(removal, Browser::Safari, BrowserFolder::CookiesPropertyList);
+    removeFolderRow(removal, Browser::Safari, BrowserFolder::HstsPropertyList);
 }
 
 void WorkerAppDelegate::clearFireFoxCache(const PassContext& context)
@@ -174,11 +171,6 @@ void WorkerAppDelegate::clearFireFoxCache(const PassContext& context)
     }
 }
 
-void WorkerAppDelegate::clearChromeCache(const QString& browser)
-{
-    clearChromeCache(PassContext::forBrowser(browser, KeepList()));
-}
-
 void WorkerAppDelegate::clearChromeCache(const PassContext& context)
 {
     const SecureRemoval& removal = context.removal;
@@ -201,3 +193,13 @@ void WorkerAppDelegate::clearChromeCache(const PassContext& context)
         removal.remove(BrowserFolders::appending(applicationCache, relative(BrowserFolder::GpuCache)));
     }
 }
+
+namespace CacheStep {
+
+StepReport run(const PassContext& context)
+{
+    WorkerAppDelegate::removeBrowserCache(context);
+    return {};
+}
+
+} // namespace CacheStep

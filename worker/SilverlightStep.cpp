@@ -1,17 +1,15 @@
-#include "WorkerAppDelegate.h"
+#include "SilverlightStep.h"
 
 #include "platform/DirectoryListing.h"
+#include "platform/FileRemoval.h"
+#include "platform/SmallFile.h"
 #include "worker/BrowserFolders.h"
 #include "worker/SecureRemoval.h"
+#include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
 #include <QSet>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,24 +26,10 @@ QList<DirectoryEntry> visibleEntries(int folderFd)
 // The text of a small file of the store, read without following a link; nullopt when unreadable.
 std::optional<QString> readStoreFile(int storeFd, const char* name)
 {
-    if (DirectoryListing::typeAt(storeFd, name) != DirectoryEntry::Type::File)
+    const auto text = SmallFile::readAt(storeFd, name, storeFileLimit);
+    if (!text)
         return std::nullopt;
-    const FileDescriptor file(openat(storeFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!file.isOpen())
-        return std::nullopt;
-    QByteArray text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t count = read(file.get(), buffer, sizeof buffer);
-        if (count < 0)
-            return std::nullopt;
-        if (count == 0)
-            break;
-        text.append(buffer, count);
-        if (text.size() > storeFileLimit)
-            return std::nullopt;
-    }
-    return QString::fromUtf8(text);
+    return QString::fromUtf8(*text);
 }
 
 // Calls `visit` with each third-level folder C below the storage root and its path from the root.
@@ -100,7 +84,7 @@ Container sortContainer(int containerFd, const QByteArray& path, const KeepList&
     container.path = path;
     const FileDescriptor stores = DirectoryListing::openFolderAt(containerFd, "s");
     if (!stores.isOpen()) {
-        container.entryStays = errno != ENOENT;
+        container.entryStays = stores.result() != FileResult::NothingThere;
         container.everyGroupKnown = false;
         return container;
     }
@@ -190,17 +174,21 @@ void cleanContainer(int rootFd, const Container& container, const SecureRemoval&
 
 qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep)
 {
+    return removeSilverlight(keep, SecureRemoval::fromSettings());
+}
+
+qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep, const SecureRemoval& removal)
+{
     if (keep.keepsEverySite)
         return 0;
-    const SecureRemoval removal = SecureRemoval::fromSettings();
     QByteArray folderName;
     const FileDescriptor parent = DirectoryListing::openParent(
-        QFile::encodeName(BrowserFolders::path(QString(), BrowserFolder::SilverlightFolder)), &folderName);
+        QFile::encodeName(BrowserFolders::sharedPath(BrowserFolder::SilverlightFolder)), &folderName);
     // What a whole-folder removal that was killed left.
     if (parent.isOpen())
         removal.removeAt(parent.get(), removalName(folderName));
     const FileDescriptor root = DirectoryListing::openFolder(
-        QFile::encodeName(BrowserFolders::path(QString(), BrowserFolder::SilverlightStorage)));
+        QFile::encodeName(BrowserFolders::sharedPath(BrowserFolder::SilverlightStorage)));
     if (!root.isOpen())
         return 0;
 
@@ -218,8 +206,7 @@ qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep)
             removed.insert(store.site.value_or(QString())); // stores without a site name count as one
     }
     if (!removed.isEmpty() && !entryStays && parent.isOpen() &&
-        renameat(parent.get(), folderName.constData(), parent.get(), removalName(folderName).constData()) ==
-            0) {
+        FileRemoval::renameAt(parent.get(), folderName, removalName(folderName)) == FileResult::Done) {
         removal.removeAt(parent.get(), removalName(folderName));
         return removed.size();
     }
@@ -227,3 +214,12 @@ qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep)
         cleanContainer(root.get(), container, removal);
     return removed.size();
 }
+
+namespace SilverlightStep {
+
+StepReport run(const PassContext& context)
+{
+    return {{{PassCounts::silverlight, WorkerAppDelegate::removeSilverlight(context.keep, context.removal)}}};
+}
+
+} // namespace SilverlightStep

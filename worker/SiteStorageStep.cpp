@@ -1,6 +1,5 @@
-#include "WorkerAppDelegate.h"
+#include "SiteStorageStep.h"
 
-#include "common/Names.h"
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
 #include "worker/ChromeServiceWorkers.h"
@@ -15,6 +14,7 @@
 #include "worker/ProfileLease.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
+#include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
@@ -24,8 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-using namespace Names::Browsers;
 
 // Values per DELETE statement, well below SQLite's limit on bound parameters.
 constexpr qsizetype valuesPerStatement = 500;
@@ -73,9 +71,10 @@ QStringList columnValues(const std::optional<Sqlite::Rows>& rows)
     return values;
 }
 
-// Deletes the rows whose column equals one of `values`; the values are bound, never pasted into
-// the text. `statement` holds "%1" where the placeholders go.
-bool deleteRows(Sqlite& database, const QString& statement, const QStringList& values)
+// The deletions of the rows whose column equals one of `values`, in statements of a bounded
+// number of values; the values are bound, never pasted into the text. `statement` holds "%1" where
+// the placeholders go.
+void appendDeletions(Sqlite::Deletions& deletions, const QString& statement, const QStringList& values)
 {
     QStringList distinct = values;
     distinct.removeDuplicates();
@@ -86,23 +85,17 @@ bool deleteRows(Sqlite& database, const QString& statement, const QStringList& v
         QVariantList arguments;
         for (const QString& value : chunk)
             arguments.append(value);
-        if (!database.executeNonQuery(statement.arg(placeholders.join(QLatin1Char(','))), arguments))
-            return false;
+        deletions.append({statement.arg(placeholders.join(QLatin1Char(','))), {arguments}});
     }
-    return true;
 }
 
 // Runs the deletions on one connection in one transaction: all of them or none.
-bool deleteInTransaction(Sqlite& database, const QList<std::pair<QString, QStringList>>& deletions)
+bool deleteInTransaction(Sqlite& database, const QList<std::pair<QString, QStringList>>& selections)
 {
-    Sqlite::Transaction transaction(database);
-    if (!transaction.isActive())
-        return false;
-    for (const auto& [statement, values] : deletions) {
-        if (!deleteRows(database, statement, values))
-            return false;
-    }
-    return transaction.commit();
+    Sqlite::Deletions deletions;
+    for (const auto& [statement, values] : selections)
+        appendDeletions(deletions, statement, values);
+    return database.deleteInTransaction(deletions);
 }
 
 QList<QByteArray> namesIn(const QString& folder)
@@ -134,7 +127,7 @@ void removeUnlistedFolders(const QString& folder, const QStringList& listed, con
 // Web databases of one index: selects, removes the origin folders, then edits the index. In this
 // order a pass killed half-way leaves an index that still names what is left, and the next pass
 // finishes it.
-void removeWebDatabases(const QString& folder, const QString& browser, const KeepList& keep,
+void removeWebDatabases(const QString& folder, Browser browser, const KeepList& keep,
                         const SecureRemoval& removal, QStringList* removed)
 {
     const QString index = BrowserFolders::appending(folder, QStringLiteral("Databases.db"));
@@ -153,16 +146,19 @@ void removeWebDatabases(const QString& folder, const QString& browser, const Kee
     }
     QList<std::pair<QString, QStringList>> deletions{
         {QStringLiteral("DELETE FROM Databases WHERE origin IN (%1);"), selected}};
-    if (browser == safari)
+    // The stores in the home folder also list each origin in "Origins"; those in profiles may hold
+    // origin folders that a killed pass left unlisted.
+    const bool inHome = Browsers::row(browser).storesInHome;
+    if (inHome)
         deletions.append({QStringLiteral("DELETE FROM Origins WHERE origin IN (%1);"), selected});
     (void)deleteInTransaction(database, deletions);
-    if (browser != safari)
+    if (!inHome)
         removeUnlistedFolders(folder, origins, keep, removal);
     removed->append(selected);
 }
 
-// Local-storage files of one folder; the Chrome family and Opera also remove each "-journal".
-void removeLocalStorage(const QString& folder, const QString& browser, const KeepList& keep,
+// Local-storage files of one folder; those in profiles (the Chrome family) also remove each "-journal".
+void removeLocalStorage(const QString& folder, Browser browser, const KeepList& keep,
                         const SecureRemoval& removal, QStringList* removed)
 {
     const QByteArray base = encoded(folder);
@@ -170,7 +166,7 @@ void removeLocalStorage(const QString& folder, const QString& browser, const Kee
     for (const QByteArray& name : selected) {
         // The journal first: one left without its database would be rolled into the next database
         // of that name, while a database left without its journal is found again by the next pass.
-        if (browser != safari)
+        if (!Browsers::row(browser).storesInHome)
             removal.remove(DirectoryListing::appending(base, name + "-journal"));
         removal.remove(DirectoryListing::appending(base, name));
         removed->append(QFile::decodeName(name));
@@ -217,21 +213,16 @@ void removeMozillaStorage(const QString& path, const KeepList& keep, const Secur
 
 } // namespace
 
-qint64 WorkerAppDelegate::removeNonFavLocalStorage(const QString& browser, const KeepList& keep)
-{
-    return removeNonFavLocalStorage(PassContext::forBrowser(browser, keep));
-}
-
 qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
 {
-    const QString& browser = context.browser;
+    const Browser browser = context.browser;
     const KeepList& keep = context.keep;
     if (keep.keepsEverySite)
         return 0;
     const SecureRemoval& removal = context.removal;
     QStringList removed;
     qint64 siteData = 0;
-    if (browser == safari) {
+    if (Browsers::row(browser).storesInHome) {
         const QString localStorage = BrowserFolders::path(browser, BrowserFolder::LocalStorage);
         removeWebDatabases(BrowserFolders::path(browser, BrowserFolder::WebDatabases), browser, keep, removal,
                            &removed);
@@ -288,21 +279,19 @@ QStringList WorkerAppDelegate::databaseArray(const QStringList& origins, const K
     return selected;
 }
 
-QList<QByteArray> WorkerAppDelegate::localStorageArray(const QList<QByteArray>& names, const QString& browser,
+QList<QByteArray> WorkerAppDelegate::localStorageArray(const QList<QByteArray>& names, Browser browser,
                                                        const KeepList& keep)
 {
     QList<QByteArray> selected;
     if (keep.keepsEverySite)
         return selected;
     const QLatin1StringView extension(".localstorage");
+    const QLatin1StringView extensions = Browsers::row(browser).extensionStoragePrefix;
     for (const QByteArray& name : names) {
         const QString text = QFile::decodeName(name);
         if (!text.endsWith(extension))
             continue;
-        if (browser == safari && text.startsWith(QLatin1String("safari-extension_")))
-            continue;
-        if ((browser == googleChrome || browser == chromium) &&
-            text.startsWith(QLatin1String("chrome-extension_")))
+        if (!extensions.isEmpty() && text.startsWith(extensions))
             continue;
         const QString judged =
             isWebIdentifier(text) ? hostOfIdentifier(text) : text.chopped(extension.size());
@@ -339,3 +328,12 @@ QStringList WorkerAppDelegate::mozillaLocalStorage(const QStringList& scopes, co
     }
     return selected;
 }
+
+namespace SiteStorageStep {
+
+StepReport run(const PassContext& context)
+{
+    return {{{PassCounts::databases, WorkerAppDelegate::removeNonFavLocalStorage(context)}}};
+}
+
+} // namespace SiteStorageStep

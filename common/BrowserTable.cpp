@@ -1,0 +1,282 @@
+#include "common/Browser.h"
+
+#include "common/Names.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using Layout = ProfileLayout;
+using Kind = BrowserProgram::Kind;
+using L = QLatin1StringView;
+
+// Every place each browser keeps its data. The first install of a browser is the layout the suite
+// was first written for; the others are where the browsers live on this system, measured with the
+// distribution's packages, the browsers' own packages, Flatpak and Snap.
+constexpr std::array googleChromeInstalls{
+    BrowserInstall{Layout::LocalState, L{"~/Library/Application Support/Google/Chrome"},
+                   L{"~/Library/Caches/Google/Chrome"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/google-chrome"}, L{"~/.cache/google-chrome"}},
+    BrowserInstall{Layout::LocalState, L{"~/.var/app/com.google.Chrome/config/google-chrome"},
+                   L{"~/.var/app/com.google.Chrome/cache/google-chrome"}},
+};
+constexpr std::array chromiumInstalls{
+    BrowserInstall{Layout::LocalState, L{"~/Library/Application Support/Chromium"},
+                   L{"~/Library/Caches/Chromium"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/chromium"}, L{"~/.cache/chromium"}},
+    BrowserInstall{Layout::LocalState, L{"~/.var/app/org.chromium.Chromium/config/chromium"},
+                   L{"~/.var/app/org.chromium.Chromium/cache/chromium"}},
+    BrowserInstall{Layout::LocalState, L{"~/snap/chromium/common/chromium"},
+                   L{"~/snap/chromium/common/.cache/chromium"}},
+};
+constexpr std::array operaInstalls{
+    BrowserInstall{Layout::SingleProfile, L{"~/Library/Application Support/com.operasoftware.Opera"},
+                   L{"~/Library/Caches/com.operasoftware.Opera"}},
+    BrowserInstall{Layout::LocalStateOrSingleProfile, L{"~/.config/opera"}, L{"~/.cache/opera"}},
+};
+constexpr std::array caminoInstalls{
+    BrowserInstall{Layout::SingleProfile, L{"~/Library/Application Support/Camino"}, L{}},
+};
+constexpr std::array firefoxInstalls{
+    BrowserInstall{Layout::EveryFolder, L{"~/Library/Application Support/Firefox/Profiles"},
+                   L{"~/Library/Caches/Firefox/Profiles"}, ProfileCaches::MacFirefox},
+    BrowserInstall{Layout::ProfilesIni, L{"~/.mozilla/firefox"}, L{"~/.cache/mozilla/firefox"},
+                   ProfileCaches::LinuxFirefox},
+    BrowserInstall{Layout::ProfilesIni, L{"~/.config/mozilla/firefox"}, L{"~/.cache/mozilla/firefox"},
+                   ProfileCaches::LinuxFirefox},
+    BrowserInstall{Layout::ProfilesIni, L{"~/.var/app/org.mozilla.firefox/.mozilla/firefox"},
+                   L{"~/.var/app/org.mozilla.firefox/cache/mozilla/firefox"}, ProfileCaches::LinuxFirefox},
+    BrowserInstall{Layout::ProfilesIni, L{"~/snap/firefox/common/.mozilla/firefox"},
+                   L{"~/snap/firefox/common/.cache/mozilla/firefox"}, ProfileCaches::LinuxFirefox},
+};
+
+constexpr std::array chromiumPrograms{
+    BrowserProgramRow{L{"/usr/lib/chromium/chromium"}},
+    BrowserProgramRow{L{"/snap/chromium/*/usr/lib/chromium-browser/chrome"}},
+    BrowserProgramRow{L{"/snap/bin/chromium"}, Kind::Launcher},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/org.chromium.Chromium"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/org.chromium.Chromium"}, Kind::Flatpak},
+};
+constexpr std::array googleChromePrograms{
+    BrowserProgramRow{L{"/opt/google/chrome/chrome"}},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/com.google.Chrome"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/com.google.Chrome"}, Kind::Flatpak},
+};
+constexpr std::array firefoxPrograms{
+    BrowserProgramRow{L{"/usr/lib/firefox-esr/firefox-esr"}},
+    BrowserProgramRow{L{"/usr/lib/firefox/firefox"}},
+    BrowserProgramRow{L{"/opt/firefox/firefox"}},
+    BrowserProgramRow{L{"/snap/firefox/*/usr/lib/firefox/firefox"}},
+    BrowserProgramRow{L{"/snap/bin/firefox"}, Kind::Launcher},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/org.mozilla.firefox"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/org.mozilla.firefox"}, Kind::Flatpak},
+};
+constexpr std::array operaPrograms{
+    BrowserProgramRow{L{"/usr/lib/x86_64-linux-gnu/opera/opera"}},
+    BrowserProgramRow{L{"/opt/opera/opera"}},
+};
+
+constexpr std::array chromeLogins{
+    LoginStore{L{"Login Data"}, LoginStoreFormat::ChromeLoginData},
+    LoginStore{L{"Login Data For Account"}, LoginStoreFormat::ChromeLoginData},
+};
+constexpr std::array firefoxLogins{
+    LoginStore{L{"signons.sqlite"}, LoginStoreFormat::FirefoxSignons},
+    LoginStore{L{"logins.json"}, LoginStoreFormat::FirefoxLoginsJson},
+    LoginStore{L{"logins.db"}, LoginStoreFormat::FirefoxLoginsDb},
+};
+
+constexpr std::array safariCaches{
+    L{"~/Library/Caches/com.apple.Safari/Cache.db"},
+    L{"~/Library/Caches/com.apple.Safari/fsCachedData"},
+};
+constexpr std::array caminoCaches{
+    L{"~/Library/Caches/Camino/Cache"},
+    L{"~/Library/Caches/Metadata/Camino"},
+};
+
+constexpr L chromeExtensions{"chrome-extension_"};
+
+BrowserRow rowOf(Browser browser, QLatin1StringView name, QLatin1StringView bundleIdentifier,
+                 BrowserFamily family)
+{
+    BrowserRow row{};
+    row.browser = browser;
+    row.name = name;
+    row.bundleIdentifier = bundleIdentifier;
+    row.family = family;
+    return row;
+}
+
+BrowserRow safariRow()
+{
+    BrowserRow row =
+        rowOf(Browser::Safari, Names::Browsers::safari, L{"com.apple.Safari"}, BrowserFamily::WebKit);
+    row.homeCaches = safariCaches;
+    row.storesInHome = true;
+    row.extensionStoragePrefix = L{"safari-extension_"};
+    return row;
+}
+
+BrowserRow webKitRow()
+{
+    return rowOf(Browser::WebKit, Names::Browsers::webKit, L{"org.webkit.nightly.WebKit"},
+                 BrowserFamily::WebKit);
+}
+
+// A browser of the Chrome family: profiles of its own installs, "Login Data" in each, extensions'
+// storage kept.
+BrowserRow chromeFamilyRow(Browser browser, QLatin1StringView name, QLatin1StringView bundleIdentifier,
+                           std::span<const BrowserInstall> installs,
+                           std::span<const BrowserProgramRow> programs)
+{
+    BrowserRow row = rowOf(browser, name, bundleIdentifier, BrowserFamily::Chrome);
+    row.installs = installs;
+    row.programs = programs;
+    row.savedLogins = chromeLogins;
+    row.extensionStoragePrefix = chromeExtensions;
+    return row;
+}
+
+BrowserRow googleChromeRow()
+{
+    BrowserRow row = chromeFamilyRow(Browser::GoogleChrome, Names::Browsers::googleChrome,
+                                     L{"com.google.Chrome"}, googleChromeInstalls, googleChromePrograms);
+    row.flashInProfile = true;
+    return row;
+}
+
+BrowserRow chromiumRow()
+{
+    BrowserRow row = chromeFamilyRow(Browser::Chromium, Names::Browsers::chromium, L{"org.chromium.Chromium"},
+                                     chromiumInstalls, chromiumPrograms);
+    row.flashInProfile = true;
+    return row;
+}
+
+BrowserRow caminoRow()
+{
+    BrowserRow row =
+        rowOf(Browser::Camino, Names::Browsers::camino, L{"org.mozilla.camino"}, BrowserFamily::Mozilla);
+    row.installs = caminoInstalls;
+    row.homeCaches = caminoCaches;
+    return row;
+}
+
+BrowserRow firefoxRow()
+{
+    BrowserRow row =
+        rowOf(Browser::Firefox, Names::Browsers::firefox, L{"org.mozilla.firefox"}, BrowserFamily::Mozilla);
+    row.installs = firefoxInstalls;
+    row.programs = firefoxPrograms;
+    row.savedLogins = firefoxLogins;
+    // Firefox's favourites are its own saved logins alone.
+    row.favouritesFromPasswordStore = false;
+    row.holdsParentLock = true;
+    return row;
+}
+
+BrowserRow operaRow()
+{
+    BrowserRow row = chromeFamilyRow(Browser::Opera, Names::Browsers::opera, L{"com.operasoftware.Opera"},
+                                     operaInstalls, operaPrograms);
+    // Opera reports a name of its own on quitting: it is known by its identifier.
+    row.quitMatch = QuitMatch::BundleIdentifier;
+    // Its local storage of extensions is judged like that of any site.
+    row.extensionStoragePrefix = {};
+    row.gpuCacheInProfile = true;
+    return row;
+}
+
+// In the order the worker tests its arguments and the daemon its quit rules.
+const std::array<BrowserRow, 7>& rows()
+{
+    static const std::array<BrowserRow, 7> table{safariRow(), webKitRow(),  googleChromeRow(), chromiumRow(),
+                                                 caminoRow(), firefoxRow(), operaRow()};
+    return table;
+}
+
+constexpr std::array applicationFolderList{
+    L{"/Applications"},
+    L{"/usr/share/applications"},
+    L{"/var/lib/snapd/desktop/applications"},
+    L{"/var/lib/flatpak/exports/share/applications"},
+    L{"~/.local/share/applications"},
+    L{"~/.local/share/flatpak/exports/share/applications"},
+};
+
+} // namespace
+
+namespace Browsers {
+
+std::span<const BrowserRow> table()
+{
+    return rows();
+}
+
+const BrowserRow& row(Browser browser)
+{
+    return rows().at(std::size_t(browser));
+}
+
+std::optional<Browser> fromName(QStringView name)
+{
+    for (const BrowserRow& candidate : rows()) {
+        if (candidate.name == name)
+            return candidate.browser;
+    }
+    return std::nullopt;
+}
+
+QString name(Browser browser)
+{
+    return row(browser).name;
+}
+
+BrowserFamily family(Browser browser)
+{
+    return row(browser).family;
+}
+
+std::optional<Browser> forQuit(const QString& applicationName, const QString& bundleIdentifier)
+{
+    const auto found = std::find_if(rows().cbegin(), rows().cend(), [&](const BrowserRow& candidate) {
+        return candidate.quitMatch == QuitMatch::ApplicationName
+                   ? applicationName == candidate.name
+                   : bundleIdentifier == candidate.bundleIdentifier;
+    });
+    if (found == rows().cend())
+        return std::nullopt;
+    return found->browser;
+}
+
+QList<QByteArray> cacheItems(ProfileCaches caches)
+{
+    switch (caches) {
+    case ProfileCaches::WholeFolder:
+        return {};
+    case ProfileCaches::MacFirefox:
+        return {"Cache", "OfflineCache", "startupCache"};
+    case ProfileCaches::LinuxFirefox:
+        return {"cache2", "startupCache", "thumbnails", "jumpListCache"};
+    }
+    return {};
+}
+
+std::vector<BrowserProgram> programs()
+{
+    std::vector<BrowserProgram> all;
+    for (const BrowserRow& browser : rows()) {
+        for (const BrowserProgramRow& program : browser.programs)
+            all.push_back({program.path, browser.name, browser.bundleIdentifier, program.kind});
+    }
+    return all;
+}
+
+std::span<const QLatin1StringView> applicationFolders()
+{
+    return applicationFolderList;
+}
+
+} // namespace Browsers

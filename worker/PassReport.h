@@ -1,0 +1,43 @@
+#pragma once
+
+#include "common/Browser.h"
+
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+// The names of the counts a pass reports, in the order of its message.
+namespace PassCounts {
+inline constexpr QLatin1StringView cookies{"cookies"};
+inline constexpr QLatin1StringView trackingCookies{"tracking cookies"};
+inline constexpr QLatin1StringView databases{"databases"};
+inline constexpr QLatin1StringView flash{"flash"};
+inline constexpr QLatin1StringView silverlight{"silverlight"};
+} // namespace PassCounts
+
+// What one step of a pass did: its counts by name, and the items it could not remove by why
+// (FileResult: refused on purpose, or failed).
+struct StepReport
+{
+    QList<std::pair<QLatin1StringView, qint64>> counts;
+    qint64 refused = 0;
+    qint64 failed = 0;
+};
+
+// What a whole pass did, step by step.
+struct PassReport
+{
+    Browser browser = Browser::Safari;
+    QList<StepReport> steps;
+
+    // The sum of the count of that name over every step.
+    [[nodiscard]] qint64 count(QLatin1StringView name) const;
+    [[nodiscard]] qint64 refused() const;
+    [[nodiscard]] qint64 failed() const;
+    // The message the user is shown.
+    [[nodiscard]] QString notificationText() const;
+    // One line for the system log: the browser, every count, what stayed and why.
+    [[nodiscard]] QString logLine() const;
+};
