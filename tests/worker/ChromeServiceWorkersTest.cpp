@@ -157,8 +157,8 @@ private Q_SLOTS:
         QVERIFY(unpack(QStringLiteral("chromium.tar.gz"), base));
         QVERIFY(sandbox.writeFile(QStringLiteral("Library/Application Support/Chromium/Local State"),
                                   "{\"profile\":{\"info_cache\":{\"Default\":{\"name\":\"Person 1\"}}}}"));
-        WorkerAppDelegate worker({});
-        (void)worker.removeNonFavLocalStorage(QStringLiteral("Chromium"), keepFavourite);
+        (void)WorkerAppDelegate::removeNonFavLocalStorage(
+            PassContext::forBrowser(Browser::Chromium, keepFavourite));
         const auto after = readLevelDb(base + QStringLiteral("/Default/") + database);
         QVERIFY(after);
         QVERIFY(!anyKeyNames(*after, "127.0.0.3"));
