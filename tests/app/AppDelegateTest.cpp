@@ -169,6 +169,11 @@ private Q_SLOTS:
                                                         "aSecondStartLeavesOneInstanceWithItsWindow"};
         if (onWayland() && lookingAtWindows.contains(QTest::currentTestFunction()))
             QSKIP("Another program's windows are looked at on X11: the X11 run of this test does");
+        // A Wayland client neither places its windows nor raises one without an activation token.
+        if (onWayland() &&
+            QTest::currentTestFunction() == QByteArray("preferencesComeToTheFrontWhereTheyWereLeft"))
+            QSKIP("Window positions and raising are the compositor's on Wayland: the X11 run of this test "
+                  "checks them");
     }
 
     void theWindowDrivesTheSuite()
