@@ -5,6 +5,7 @@
 #include "ShotWriter.h"
 #include "app/SitesController.h"
 #include "common/Names.h"
+#include "common/Translations.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: veltrane-shots-sites <folder>\n");
         return 2;
     }
+    Translations::install();
     ShotWriter writer(application, QString::fromLocal8Bit(argv[1]));
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     defaults.addSuiteNamed(Names::suiteName);
