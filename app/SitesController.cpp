@@ -46,9 +46,12 @@ QString sourceText(const QString& source)
 QString unreadableText(const QString& source)
 {
     if (source == Names::SiteSources::passwordStore)
-        return SitesController::tr("The password store could not be read: every site stays signed in, in "
-                                   "every browser but Firefox.");
-    return SitesController::tr("%1’s saved logins could not be read: every site stays signed in, in %1.")
+        return SitesController::tr(
+            "The password store could not be read: every site but those under “Never keep” stays "
+            "signed in, in every browser but Firefox.");
+    return SitesController::tr(
+               "%1’s saved logins could not be read: every site but those under “Never keep” stays "
+               "signed in, in %1.")
         .arg(source);
 }
 
@@ -194,7 +197,7 @@ void SitesController::store()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     const QStringList always = entries(m_ui->alwaysList);
-    const QStringList never = entries(m_ui->neverList);
+    const QStringList never = SiteNames::reduced(entries(m_ui->neverList));
     if (defaults.stringArrayForKey(Names::Keys::alwaysKeepSites) != always)
         defaults.setObject(always, Names::Keys::alwaysKeepSites);
     if (defaults.stringArrayForKey(Names::Keys::neverKeepSites) != never)
@@ -221,18 +224,19 @@ void SitesController::add(QLineEdit* entry, QListWidget* list, QListWidget* othe
         entry->setFocus();
         return;
     }
+    const QString stored = SiteNames::storedForm(site.site);
     // A site is in one of the two lists at most: adding it to one takes it from the other.
-    for (QListWidgetItem* item : other->findItems(site.site, Qt::MatchExactly))
+    for (QListWidgetItem* item : other->findItems(stored, Qt::MatchExactly))
         delete item;
-    if (list->findItems(site.site, Qt::MatchExactly).isEmpty())
-        list->addItem(site.site);
-    const QList<QListWidgetItem*> added = list->findItems(site.site, Qt::MatchExactly);
+    if (list->findItems(stored, Qt::MatchExactly).isEmpty())
+        list->addItem(stored);
+    const QList<QListWidgetItem*> added = list->findItems(stored, Qt::MatchExactly);
     list->setCurrentItem(added.value(0));
     entry->clear();
     m_ui->messageLabel->setText(
-        site.site == typed.toLower()
+        stored == typed.toLower()
             ? QString()
-            : tr("“%1” is stored as “%2”, the site name that Veltrane compares.").arg(typed, site.site));
+            : tr("“%1” is stored as “%2”, the site name that Veltrane compares.").arg(typed, stored));
     store();
     showKeptRows();
 }
@@ -254,8 +258,9 @@ void SitesController::neverKeepSelected()
     if (selected.isEmpty())
         return;
     for (const QTreeWidgetItem* item : selected) {
-        if (m_ui->neverList->findItems(item->text(0), Qt::MatchExactly).isEmpty())
-            m_ui->neverList->addItem(item->text(0));
+        const QString stored = SiteNames::storedForm(item->text(0));
+        if (m_ui->neverList->findItems(stored, Qt::MatchExactly).isEmpty())
+            m_ui->neverList->addItem(stored);
     }
     m_ui->messageLabel->clear();
     store();
@@ -307,7 +312,7 @@ void SitesController::showKeptSites(const std::optional<QByteArray>& report)
 
 void SitesController::showKeptRows()
 {
-    const QStringList never = entries(m_ui->neverList);
+    const QStringList never = SiteNames::reduced(entries(m_ui->neverList));
     const QSet<QString> cleaned(never.cbegin(), never.cend());
     m_ui->keptList->clear();
     for (const auto& [site, sources] : std::as_const(m_keptRows)) {

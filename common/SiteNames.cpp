@@ -61,6 +61,11 @@ Entry fromUserText(const QString& text)
     return {*site, Refusal::None};
 }
 
+QString storedForm(const QString& site)
+{
+    return site.startsWith(QLatin1String("www.")) ? QStringLiteral("www.") + site : site;
+}
+
 QStringList reduced(const QStringList& entries)
 {
     QStringList sites;

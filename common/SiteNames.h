@@ -31,6 +31,10 @@ struct Entry
 // A site, a host or a whole web address as a person types or pastes it, reduced to the site name.
 [[nodiscard]] Entry fromUserText(const QString& text);
 
+// How a site is written in a stored list, so that reducing it again gives the same site: a site that
+// itself starts with "www." (that of the host "www.www.x") keeps its host's "www.".
+[[nodiscard]] QString storedForm(const QString& site);
+
 // Stored entries reduced the same way, each site once, in order; entries that are no site are left out.
 [[nodiscard]] QStringList reduced(const QStringList& entries);
 

@@ -299,12 +299,12 @@
         <translation>gespeicherte Zugangsdaten von %1</translation>
     </message>
     <message>
-        <source>The password store could not be read: every site stays signed in, in every browser but Firefox.</source>
-        <translation>Der Passwortspeicher konnte nicht gelesen werden: Jede Website bleibt angemeldet, in jedem Browser außer Firefox.</translation>
+        <source>The password store could not be read: every site but those under “Never keep” stays signed in, in every browser but Firefox.</source>
+        <translation>Der Passwortspeicher konnte nicht gelesen werden: Jede Website außer denen unter „Nie behalten“ bleibt angemeldet, in jedem Browser außer Firefox.</translation>
     </message>
     <message>
-        <source>%1’s saved logins could not be read: every site stays signed in, in %1.</source>
-        <translation>Die gespeicherten Zugangsdaten von %1 konnten nicht gelesen werden: Jede Website bleibt in %1 angemeldet.</translation>
+        <source>%1’s saved logins could not be read: every site but those under “Never keep” stays signed in, in %1.</source>
+        <translation>Die gespeicherten Zugangsdaten von %1 konnten nicht gelesen werden: Jede Website außer denen unter „Nie behalten“ bleibt in %1 angemeldet.</translation>
     </message>
     <message>
         <source>The stored list “%1” is not a list of sites and is not used. It stays as it is until you change the list here.</source>

@@ -299,12 +299,12 @@
         <translation>inicios de sesión guardados de %1</translation>
     </message>
     <message>
-        <source>The password store could not be read: every site stays signed in, in every browser but Firefox.</source>
-        <translation>No se pudo leer el almacén de contraseñas: todos los sitios siguen con la sesión iniciada, en todos los navegadores salvo Firefox.</translation>
+        <source>The password store could not be read: every site but those under “Never keep” stays signed in, in every browser but Firefox.</source>
+        <translation>No se pudo leer el almacén de contraseñas: todos los sitios salvo los de «Nunca conservar» siguen con la sesión iniciada, en todos los navegadores salvo Firefox.</translation>
     </message>
     <message>
-        <source>%1’s saved logins could not be read: every site stays signed in, in %1.</source>
-        <translation>No se pudieron leer los inicios de sesión guardados de %1: todos los sitios siguen con la sesión iniciada en %1.</translation>
+        <source>%1’s saved logins could not be read: every site but those under “Never keep” stays signed in, in %1.</source>
+        <translation>No se pudieron leer los inicios de sesión guardados de %1: todos los sitios salvo los de «Nunca conservar» siguen con la sesión iniciada en %1.</translation>
     </message>
     <message>
         <source>The stored list “%1” is not a list of sites and is not used. It stays as it is until you change the list here.</source>

@@ -299,12 +299,12 @@
         <translation>identifiants enregistrés de %1</translation>
     </message>
     <message>
-        <source>The password store could not be read: every site stays signed in, in every browser but Firefox.</source>
-        <translation>Le trousseau de mots de passe n’a pas pu être lu : chaque site reste connecté, dans tous les navigateurs sauf Firefox.</translation>
+        <source>The password store could not be read: every site but those under “Never keep” stays signed in, in every browser but Firefox.</source>
+        <translation>Le trousseau de mots de passe n’a pas pu être lu : chaque site, sauf ceux de « Ne jamais garder », reste connecté, dans tous les navigateurs sauf Firefox.</translation>
     </message>
     <message>
-        <source>%1’s saved logins could not be read: every site stays signed in, in %1.</source>
-        <translation>Les identifiants enregistrés de %1 n’ont pas pu être lus : chaque site reste connecté dans %1.</translation>
+        <source>%1’s saved logins could not be read: every site but those under “Never keep” stays signed in, in %1.</source>
+        <translation>Les identifiants enregistrés de %1 n’ont pas pu être lus : chaque site, sauf ceux de « Ne jamais garder », reste connecté dans %1.</translation>
     </message>
     <message>
         <source>The stored list “%1” is not a list of sites and is not used. It stays as it is until you change the list here.</source>

@@ -32,7 +32,7 @@ bool isFolderName(std::string_view value)
 
 qint64 ChromeFileSystem::clean(const QString& folder, const KeepList& keep, const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
     const FileDescriptor folderFd = DirectoryListing::openFolder(QFile::encodeName(folder));
     if (!folderFd.isOpen())

@@ -87,7 +87,7 @@ std::optional<Selection> select(leveldb::DB& db, const KeepList& keep)
 qint64 ChromeLocalStorage::cleanLevelDb(const QString& folder, const KeepList& keep,
                                         const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
     QSet<QString> origins;
     const bool deleted =
@@ -110,8 +110,7 @@ qint64 ChromeLocalStorage::cleanLevelDb(const QString& folder, const KeepList& k
 qint64 ChromeLocalStorage::cleanSqlite(const QString& path, const KeepList& keep,
                                        const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite ||
-        DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File)
+    if (keep.keepsAll() || DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File)
         return 0;
     Sqlite database;
     if (!database.open(path, removal.databaseDeletion()))

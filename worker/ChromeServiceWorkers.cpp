@@ -244,7 +244,7 @@ void removeUnnamedScripts(const QString& folder, const QSet<qint64>& named, cons
 qint64 ChromeServiceWorkers::clean(const QString& profileFolder, const KeepList& keep,
                                    const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
     const QString database =
         BrowserFolders::appending(profileFolder, QStringLiteral("Service Worker/Database"));

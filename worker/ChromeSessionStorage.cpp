@@ -33,7 +33,7 @@ bool isMapNumber(std::string_view value)
 
 qint64 ChromeSessionStorage::clean(const QString& folder, const KeepList& keep, const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
     QSet<QString> origins;
     const bool deleted =

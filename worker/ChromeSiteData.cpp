@@ -25,7 +25,7 @@ constexpr qint64 cacheIndexLimit = 1 << 20;
 
 qint64 ChromeSiteData::clean(const QString& profileFolder, const KeepList& keep, const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
     const QString localStorage =
         BrowserFolders::appending(profileFolder, QStringLiteral("Local Storage/leveldb"));

@@ -43,7 +43,7 @@ bool isRemoved(const QString& name, Names names, const KeepList& keep)
     if (names == Names::Origin)
         return SiteOrigin::isRemoved(name, keep);
     const auto site = WorkerExtras::siteWithDomainName(name);
-    return !name.isEmpty() && (!site || !keep.keeps(*site));
+    return !name.isEmpty() && keep.removes(site);
 }
 
 } // namespace
@@ -51,7 +51,7 @@ bool isRemoved(const QString& name, Names names, const KeepList& keep)
 qint64 ChromeSiteTables::clean(const QString& profileFolder, const KeepList& keep,
                                const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
     qint64 removed = 0;
     for (const SiteTable& entry : siteTables) {

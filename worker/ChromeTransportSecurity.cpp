@@ -20,10 +20,12 @@ namespace {
 constexpr qint64 fileLimit = qint64(64) << 20;
 constexpr qsizetype longestLabel = 63;
 
-bool isKept(const QString& host, const KeepList& keep)
+// Whether the host is of a site whose entries are listed: a kept site, or while every site is kept,
+// one that goes.
+bool isListed(const QString& host, const KeepList& keep)
 {
     const auto site = WorkerExtras::siteWithDomainName(host);
-    return site && keep.keeps(*site);
+    return site && keep.keeps(*site) != keep.keepsEverySite;
 }
 
 // Every text of one column of the database at `path`, when it is a regular file.
@@ -46,32 +48,33 @@ QStringList columnTexts(const QString& path, const QString& query)
 qint64 ChromeTransportSecurity::clean(const QString& profileFolder, const KeepList& keep,
                                       const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
-    // The kept hosts are read from the profile's databases only where there is a file to judge.
-    std::optional<QSet<QByteArray>> kept;
+    // The listed hosts are read from the profile's databases only where there is a file to judge.
+    std::optional<QSet<QByteArray>> listed;
     qint64 removed = 0;
     for (const char* file : {"Network/TransportSecurity", "TransportSecurity"}) {
         const QString path = BrowserFolders::appending(profileFolder, QString::fromLatin1(file));
         if (DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File)
             continue;
-        if (!kept) {
-            kept.emplace();
-            for (const QString& host : keptHosts(profileFolder, keep))
-                kept->insert(hostHash(host));
+        if (!listed) {
+            listed.emplace();
+            for (const QString& host : listedHosts(profileFolder, keep))
+                listed->insert(hostHash(host));
         }
-        removed +=
-            StoreFileEdit::run(path, fileLimit, removal, [&kept](const QByteArray& content, qint64* count) {
-                return withoutOthers(content, *kept, count);
-            });
+        removed += StoreFileEdit::run(path, fileLimit, removal,
+                                      [&listed, &keep](const QByteArray& content, qint64* count) {
+                                          return keep.keepsEverySite ? withoutListed(content, *listed, count)
+                                                                     : withoutOthers(content, *listed, count);
+                                      });
     }
     return removed;
 }
 
-QSet<QString> ChromeTransportSecurity::keptHosts(const QString& profileFolder, const KeepList& keep)
+QSet<QString> ChromeTransportSecurity::listedHosts(const QString& profileFolder, const KeepList& keep)
 {
     QSet<QString> hosts;
-    for (const QString& site : keep.sites) {
+    for (const QString& site : keep.keepsEverySite ? keep.exceptSites : keep.sites) {
         hosts.insert(site);
         hosts.insert(QStringLiteral("www.") + site);
     }
@@ -80,7 +83,7 @@ QSet<QString> ChromeTransportSecurity::keptHosts(const QString& profileFolder, c
                                         QStringLiteral("SELECT DISTINCT host_key FROM cookies;"))) {
             if (host.startsWith(QLatin1Char('.')))
                 host.remove(0, 1);
-            if (isKept(host, keep))
+            if (isListed(host, keep))
                 hosts.insert(host.toLower());
         }
     }
@@ -95,7 +98,7 @@ QSet<QString> ChromeTransportSecurity::keptHosts(const QString& profileFolder, c
             continue;
         const auto origin = ChromeSiteData::originOfIdentifier(QStringView(name).left(suffix));
         const auto host = origin ? SiteOrigin::webHost(*origin) : std::nullopt;
-        if (host && isKept(*host, keep))
+        if (host && isListed(*host, keep))
             hosts.insert(host->toLower());
     }
     for (const char* file : {"Login Data", "Login Data For Account"}) {
@@ -103,7 +106,7 @@ QSet<QString> ChromeTransportSecurity::keptHosts(const QString& profileFolder, c
              columnTexts(BrowserFolders::appending(profileFolder, QString::fromLatin1(file)),
                          QStringLiteral("SELECT DISTINCT origin_url FROM logins;"))) {
             const QString host = QUrl(origin).host();
-            if (!host.isEmpty() && isKept(host, keep))
+            if (!host.isEmpty() && isListed(host, keep))
                 hosts.insert(host.toLower());
         }
     }
@@ -131,6 +134,20 @@ std::optional<QByteArray> ChromeTransportSecurity::withoutOthers(const QByteArra
                                                                  const QSet<QByteArray>& kept,
                                                                  qint64* removed)
 {
+    return edited(content, kept, true, removed);
+}
+
+std::optional<QByteArray> ChromeTransportSecurity::withoutListed(const QByteArray& content,
+                                                                 const QSet<QByteArray>& listed,
+                                                                 qint64* removed)
+{
+    return edited(content, listed, false, removed);
+}
+
+std::optional<QByteArray> ChromeTransportSecurity::edited(const QByteArray& content,
+                                                          const QSet<QByteArray>& listed, bool listedStay,
+                                                          qint64* removed)
+{
     *removed = 0;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
@@ -153,7 +170,7 @@ std::optional<QByteArray> ChromeTransportSecurity::withoutOthers(const QByteArra
             const auto value = JsonText::parsed(content, entry);
             const QJsonValue host = value ? value->toObject().value(QStringLiteral("host")) : QJsonValue();
             // An entry without a host names nothing; the browser skips it.
-            if (!host.isString() || kept.contains(host.toString().toLatin1()))
+            if (!host.isString() || listed.contains(host.toString().toLatin1()) == listedStay)
                 staying.append(entry);
         }
         if (staying.size() == entries->size())

@@ -14,7 +14,8 @@
 // their host only by the base64 of its SHA-256 hash. Since a hash cannot be judged by its site, an
 // entry stays only when it is the hash of a host of a kept site that the profile itself names (the
 // hosts of its cookies, the origins of its saved logins, the origins of its IndexedDB stores) or of a kept
-// site itself (with "www.").
+// site itself (with "www."). While every site is kept, only the entries of such hosts of the sites
+// that go are removed.
 class ChromeTransportSecurity
 {
 public:
@@ -25,8 +26,9 @@ public:
     [[nodiscard]] static qint64 clean(const QString& profileFolder, const KeepList& keep,
                                       const SecureRemoval& removal);
 
-    // The hosts of kept sites that the profile names.
-    [[nodiscard]] static QSet<QString> keptHosts(const QString& profileFolder, const KeepList& keep);
+    // The hosts of kept sites that the profile names; while every site is kept, those of the sites
+    // that go.
+    [[nodiscard]] static QSet<QString> listedHosts(const QString& profileFolder, const KeepList& keep);
 
     // How the browser names a host in the file: base64 of the SHA-256 of its DNS wire form
     // ("\x07example\x03com\x00"); empty for a name that has no such form.
@@ -36,4 +38,11 @@ public:
     // other byte as it was; nullopt when there is none to remove or the text is not of the format.
     [[nodiscard]] static std::optional<QByteArray>
     withoutOthers(const QByteArray& content, const QSet<QByteArray>& kept, qint64* removed);
+    // The file's text without the entries whose hash is in `listed`.
+    [[nodiscard]] static std::optional<QByteArray>
+    withoutListed(const QByteArray& content, const QSet<QByteArray>& listed, qint64* removed);
+
+private:
+    [[nodiscard]] static std::optional<QByteArray>
+    edited(const QByteArray& content, const QSet<QByteArray>& listed, bool listedStay, qint64* removed);
 };

@@ -421,10 +421,13 @@ void WorkerAppDelegate::deleteSafariCookies(const QList<CookieRecord>& cookies)
 void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
 {
     const KeepList& keep = context.keep;
-    // When the favourites are unknown every site is kept, so no certificate may go.
-    if (!isChromeFamily(context.browser) || keep.keepsEverySite)
+    if (!isChromeFamily(context.browser) || keep.keepsAll())
         return;
-    const QString statement = QStringLiteral("DELETE FROM origin_bound_certs WHERE origin NOT IN ('%1');")
+    // While every site is kept, only the never-kept sites' certificates go.
+    const QString statement =
+        keep.keepsEverySite ? QStringLiteral("DELETE FROM origin_bound_certs WHERE origin IN ('%1');")
+                                  .arg(quotedList(keep.exceptSites))
+                            : QStringLiteral("DELETE FROM origin_bound_certs WHERE origin NOT IN ('%1');")
                                   .arg(quotedList(keep.sites));
     const Sqlite::Deletion deletion = context.removal.databaseDeletion();
     for (const QString& database : context.filesInProfiles(BrowserFolder::ChannelIdDatabase)) {

@@ -16,8 +16,8 @@ constexpr qint64 fileLimit = qint64(4) << 20;
 qint64 FirefoxMediaKeys::clean(const QString& profileFolder, const KeepList& keep,
                                const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite || FileLock::state(BrowserFolders::appending(
-                                   profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
+    if (keep.keepsAll() || FileLock::state(BrowserFolders::appending(
+                               profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
         return 0;
     return StoreFileEdit::run(
         BrowserFolders::appending(profileFolder, QStringLiteral("enumerate_devices.txt")), fileLimit, removal,

@@ -17,8 +17,8 @@ constexpr int newestVersion = 12;
 qint64 FirefoxServiceWorkers::clean(const QString& profileFolder, const KeepList& keep,
                                     const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite || FileLock::state(BrowserFolders::appending(
-                                   profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
+    if (keep.keepsAll() || FileLock::state(BrowserFolders::appending(
+                               profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
         return 0;
     return StoreFileEdit::run(BrowserFolders::appending(profileFolder, QStringLiteral("serviceworker.txt")),
                               fileLimit, removal, [&keep](const QByteArray& content, qint64* removed) {

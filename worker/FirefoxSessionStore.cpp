@@ -27,7 +27,7 @@ bool isRemovedCookie(const JsonText::Span& cookie, QByteArrayView text, const Ke
     if (name.startsWith(QLatin1Char('.')))
         name.remove(0, 1);
     const auto site = WorkerExtras::siteWithDomainName(name);
-    return !site || !keep.keeps(*site);
+    return keep.removes(site);
 }
 
 // Collects the edits of the value at `span` and below it.
@@ -79,8 +79,8 @@ void walk(QByteArrayView text, JsonText::Span span, const KeepList& keep, QList<
 qint64 FirefoxSessionStore::clean(const QString& profileFolder, const KeepList& keep,
                                   const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite || FileLock::state(BrowserFolders::appending(
-                                   profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
+    if (keep.keepsAll() || FileLock::state(BrowserFolders::appending(
+                               profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
         return 0;
     QStringList files{BrowserFolders::appending(profileFolder, QStringLiteral("sessionstore.jsonlz4"))};
     const QString backups = BrowserFolders::appending(profileFolder, QStringLiteral("sessionstore-backups"));

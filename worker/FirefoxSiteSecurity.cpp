@@ -21,7 +21,7 @@ bool isRemovedKey(QByteArrayView key, const KeepList& keep)
     if (host.isEmpty())
         return false;
     const auto site = WorkerExtras::siteWithDomainName(host);
-    return !site || !keep.keeps(*site);
+    return keep.removes(site);
 }
 
 } // namespace
@@ -29,8 +29,8 @@ bool isRemovedKey(QByteArrayView key, const KeepList& keep)
 qint64 FirefoxSiteSecurity::clean(const QString& profileFolder, const KeepList& keep,
                                   const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite || FileLock::state(BrowserFolders::appending(
-                                   profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
+    if (keep.keepsAll() || FileLock::state(BrowserFolders::appending(
+                               profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
         return 0;
     return StoreFileEdit::run(
                BrowserFolders::appending(profileFolder, QStringLiteral("SiteSecurityServiceState.bin")),

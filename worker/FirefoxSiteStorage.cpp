@@ -78,8 +78,8 @@ void cleanArchive(const QString& path, const KeepList& keep, const SecureRemoval
 qint64 FirefoxSiteStorage::clean(const QString& profileFolder, const KeepList& keep,
                                  const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite || FileLock::state(BrowserFolders::appending(
-                                   profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
+    if (keep.keepsAll() || FileLock::state(BrowserFolders::appending(
+                               profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
         return 0;
     // The sites' own stores: best-effort ("default"), the older temporary kind, and private
     // browsing's (which Firefox empties itself, unless it was stopped before it could).

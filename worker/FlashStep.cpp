@@ -24,7 +24,7 @@ QByteArray siteItemName(const QByteArray& host)
 bool isSelected(const QByteArray& siteItem, const KeepList& keep)
 {
     const auto site = WorkerExtras::siteWithDomainName(QFile::decodeName(siteItem));
-    return !site || !keep.keeps(*site);
+    return keep.removes(site);
 }
 
 QList<DirectoryEntry> entriesOf(int folderFd)
@@ -86,7 +86,7 @@ FileDescriptor openRow(BrowserFolder folder)
 qint64 WorkerAppDelegate::removeFlash(const PassContext& context)
 {
     const KeepList& keep = context.keep;
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
     const SecureRemoval& removal = context.removal;
     QSet<QByteArray> removed;
@@ -124,7 +124,7 @@ std::optional<QList<qint64>> WorkerAppDelegate::clearChromeFlash(const PassConte
         const SiteItemHandler handle = [&](const QByteArray& siteItem, int folderFd, const QByteArray& name) {
             const QByteArray item = profileFolder + ':' + siteItem;
             seen.insert(item);
-            if (keep.keepsEverySite || !isSelected(siteItem, keep))
+            if (keep.keepsAll() || !isSelected(siteItem, keep))
                 return;
             selected.insert(item);
             removal.removeAt(folderFd, name);

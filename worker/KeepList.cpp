@@ -8,8 +8,11 @@
 
 void KeepList::applyPersonLists(const QStringList& alwaysKeep, const QStringList& neverKeep)
 {
-    if (keepsEverySite)
+    const QStringList never = SiteNames::reduced(neverKeep);
+    if (keepsEverySite) {
+        exceptSites = never;
         return;
+    }
     QSet<QString> present(sites.cbegin(), sites.cend());
     for (const QString& site : SiteNames::reduced(alwaysKeep)) {
         if (!present.contains(site)) {
@@ -17,7 +20,6 @@ void KeepList::applyPersonLists(const QStringList& alwaysKeep, const QStringList
             sites.append(site);
         }
     }
-    const QStringList never = SiteNames::reduced(neverKeep);
     const QSet<QString> removed(never.cbegin(), never.cend());
     sites.removeIf([&removed](const QString& site) { return removed.contains(site); });
 }

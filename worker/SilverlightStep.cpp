@@ -108,7 +108,7 @@ Container sortContainer(int containerFd, const QByteArray& path, const KeepList&
             id = readStoreFile(storeFd.get(), "id.dat");
         // A store whose owner cannot be read is left alone: it may belong to a kept site.
         const auto site = id && !id->isEmpty() ? WorkerExtras::siteWithDomainName(*id) : std::nullopt;
-        const bool selected = id && !id->isEmpty() && !(site && keep.keeps(*site));
+        const bool selected = id && !id->isEmpty() && keep.removes(site);
         const auto group = storeFd.isOpen() ? readStoreFile(storeFd.get(), "group.dat") : std::nullopt;
         if (selected) {
             container.selected.append(Store{store.name, site, group});
@@ -179,7 +179,7 @@ qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep)
 
 qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep, const SecureRemoval& removal)
 {
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
     QByteArray folderName;
     const FileDescriptor parent = DirectoryListing::openParent(

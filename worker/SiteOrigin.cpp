@@ -69,13 +69,13 @@ std::optional<QString> webHost(QStringView serialized)
 
 bool isRemoved(QStringView serialized, const KeepList& keep)
 {
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return false;
     const auto host = webHost(serialized);
     if (!host)
         return false;
     const auto site = WorkerExtras::siteWithDomainName(*host);
-    return !site || !keep.keeps(*site);
+    return keep.removes(site);
 }
 
 } // namespace SiteOrigin

@@ -31,7 +31,7 @@ constexpr qsizetype valuesPerStatement = 500;
 bool isSelected(const QString& name, const KeepList& keep)
 {
     const auto site = WorkerExtras::siteWithDomainName(name);
-    return !site || !keep.keeps(*site);
+    return keep.removes(site);
 }
 
 bool isWebIdentifier(const QString& identifier)
@@ -217,7 +217,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
 {
     const Browser browser = context.browser;
     const KeepList& keep = context.keep;
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return 0;
     const SecureRemoval& removal = context.removal;
     QStringList removed;
@@ -265,7 +265,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
 QStringList WorkerAppDelegate::databaseArray(const QStringList& origins, const KeepList& keep)
 {
     QStringList selected;
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return selected;
     for (const QString& origin : origins) {
         if (isWebIdentifier(origin)) {
@@ -283,7 +283,7 @@ QList<QByteArray> WorkerAppDelegate::localStorageArray(const QList<QByteArray>& 
                                                        const KeepList& keep)
 {
     QList<QByteArray> selected;
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return selected;
     const QLatin1StringView extension(".localstorage");
     const QLatin1StringView extensions = Browsers::row(browser).extensionStoragePrefix;
@@ -304,7 +304,7 @@ QList<QByteArray> WorkerAppDelegate::localStorageArray(const QList<QByteArray>& 
 QStringList WorkerAppDelegate::mozillaLocalStorage(const QStringList& scopes, const KeepList& keep)
 {
     QStringList selected;
-    if (keep.keepsEverySite)
+    if (keep.keepsAll())
         return selected;
     for (const QString& scope : scopes) {
         const qsizetype end = scope.indexOf(QLatin1String(".:"));

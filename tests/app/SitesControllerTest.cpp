@@ -189,8 +189,8 @@ private Q_SLOTS:
         QCOMPARE(prefs.sitesController()->keptList()->topLevelItemCount(), 0);
         // A store that cannot be read is said, with what a pass does then.
         QCOMPARE(prefs.sitesController()->keptStatus()->text(),
-                 QStringLiteral("Firefox’s saved logins could not be read: every site stays signed in, in "
-                                "Firefox."));
+                 QStringLiteral("Firefox’s saved logins could not be read: every site but those under “Never "
+                                "keep” stays signed in, in Firefox."));
         // Asked again, the same window comes to the front.
         SitesController* first = prefs.sitesController();
         QTest::mouseClick(prefs.sitesButton(), Qt::LeftButton);

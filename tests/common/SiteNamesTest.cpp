@@ -35,6 +35,7 @@ private Q_SLOTS:
         row("no host", QStringLiteral("https:///path"), "", NotAWebAddress);
         row("dot", QStringLiteral("."), "", NotAWebAddress);
         row("www only", QStringLiteral("www."), "", NoSiteName);
+        row("doubled www", QStringLiteral("www.www.ab"), "www.ab", None);
     }
 
     void typedEntriesAreReducedLikeTheWorkersSites()
@@ -45,9 +46,9 @@ private Q_SLOTS:
         const SiteNames::Entry entry = SiteNames::fromUserText(typed);
         QCOMPARE(entry.refusal, refusal);
         QCOMPARE(entry.site, site);
-        // A stored site name reduces to itself.
+        // A stored site name reduces to itself when the worker reads it back.
         if (refusal == SiteNames::Refusal::None)
-            QCOMPARE(SiteNames::fromUserText(entry.site).site, site);
+            QCOMPARE(SiteNames::reduced({SiteNames::storedForm(entry.site)}), QStringList{site});
     }
 
     void storedListsAreReducedOnceEachAndLoseOnlyTheirBadEntries()

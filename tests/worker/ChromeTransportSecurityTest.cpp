@@ -85,7 +85,7 @@ private Q_SLOTS:
              {"https_idb.example.com_0.indexeddb.leveldb", "https_x.tracker.com_0.indexeddb.leveldb",
               "idb.example.com.indexeddb.blob"})
             QVERIFY(QDir().mkpath(profile + QStringLiteral("/IndexedDB/") + QLatin1String(store)));
-        QCOMPARE(ChromeTransportSecurity::keptHosts(profile, keepExample),
+        QCOMPARE(ChromeTransportSecurity::listedHosts(profile, keepExample),
                  (QSet<QString>{QStringLiteral("example.com"), QStringLiteral("www.example.com"),
                                 QStringLiteral("accounts.example.com"), QStringLiteral("login.example.com"),
                                 QStringLiteral("idb.example.com")}));
@@ -113,6 +113,14 @@ private Q_SLOTS:
         const QDateTime written = QFileInfo(file).lastModified();
         QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
         QCOMPARE(QFileInfo(file).lastModified(), written);
+
+        // Favourites unknown: only the named hosts of a site the person never keeps go.
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(stateOf({gone[0], kept[0], gone[1], gone[3]}));
+        out.close();
+        const KeepList allButTracker{{}, true, {QStringLiteral("tracker.com")}};
+        QCOMPARE(ChromeTransportSecurity::clean(profile, allButTracker, SecureRemoval(false)), 1);
+        QCOMPARE(fileBytes(file), stateOf({kept[0], gone[1], gone[3]}));
     }
 
     // Older profiles keep the file beside the cookies; entries of other shapes and the other lists

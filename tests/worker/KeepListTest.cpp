@@ -69,9 +69,16 @@ private Q_SLOTS:
         // Never wins over always and over a saved password; entries are compared as reduced.
         QCOMPARE(keep.sites, QStringList{QStringLiteral("bank.example")});
 
+        // Unknown favourites keep every site but those the person never keeps, and hosts of no site.
         KeepList unknown{{}, true};
-        unknown.applyPersonLists({}, {QStringLiteral("bank.example")});
-        QVERIFY(unknown.keeps(QStringLiteral("bank.example")));
+        QVERIFY(unknown.keepsAll());
+        unknown.applyPersonLists({}, {QStringLiteral("www.Bank.example")});
+        QVERIFY(!unknown.keepsAll());
+        QVERIFY(!unknown.keeps(QStringLiteral("bank.example")));
+        QVERIFY(unknown.removes(QStringLiteral("bank.example")));
+        QVERIFY(!unknown.removes(QStringLiteral("mail.example")));
+        QVERIFY(!unknown.removes(std::nullopt));
+        QVERIFY(keep.removes(std::nullopt));
     }
 
     // The built worker over the stores the real browsers wrote for 127.0.0.1, .2 and .3, with a password
@@ -101,6 +108,10 @@ private Q_SLOTS:
                 << QVariantMap{{always, QVariantList{QStringLiteral("127.0.0.2"), 3}},
                                {never, QStringLiteral("127.0.0.1")}}
                 << QStringList{QStringLiteral("127.0.0.1")};
+            row("unreadable favourites keep all but never")
+                << QVariantMap{{QStringLiteral("unreadable"), true},
+                               {never, QStringList{QStringLiteral("127.0.0.2")}}}
+                << QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.3")};
             row("remove everything") << QVariantMap{{QStringLiteral("removeAll"), true},
                                                     {always, QStringList{QStringLiteral("127.0.0.1"),
                                                                          QStringLiteral("127.0.0.2")}}}
@@ -120,6 +131,12 @@ private Q_SLOTS:
         QCOMPARE(sitesLeft(sandbox, browser),
                  (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"),
                               QStringLiteral("127.0.0.3")}));
+        // A saved-login store that cannot be read leaves the favourites unknown.
+        if (settings.take(QStringLiteral("unreadable")).toBool())
+            QVERIFY(sandbox.writeFile(browser == QLatin1String("Chromium")
+                                          ? chromium + QStringLiteral("/Default/Login Data")
+                                          : firefoxProfile + QStringLiteral("/logins.json"),
+                                      QByteArray(4096, 'x')));
         QVERIFY(sandbox.writeDefaults(settings));
         const auto run =
             BuiltSuite::runProgram(BuiltSuite::executable(BuiltSuite::workerBundle()), {browser}, sandbox);
