@@ -1,6 +1,6 @@
 // The ".flatpak-info" key file at the root of a sandbox: its processes can write what they like there
 // in a namespace of their own, so the daemon reads it as outside input.
-#include "platform/linux/FlatpakInfo.h"
+#include "processes/FlatpakInfo.h"
 
 #include <cstddef>
 #include <cstdint>

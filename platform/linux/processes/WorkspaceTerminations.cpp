@@ -2,8 +2,8 @@
 
 #include "platform/Bundle.h"
 #include "platform/SystemRoot.h"
-#include "platform/linux/BrowserExecutables.h"
-#include "platform/linux/TerminationWatch.h"
+#include "processes/BrowserExecutables.h"
+#include "processes/TerminationWatch.h"
 
 #include <QCoreApplication>
 #include <QDir>

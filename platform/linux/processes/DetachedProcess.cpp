@@ -1,6 +1,6 @@
-#include "platform/linux/DetachedProcess.h"
+#include "processes/DetachedProcess.h"
 
-#include "platform/linux/Pidfd.h"
+#include "processes/Pidfd.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

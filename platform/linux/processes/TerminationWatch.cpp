@@ -1,7 +1,7 @@
-#include "platform/linux/TerminationWatch.h"
+#include "processes/TerminationWatch.h"
 
-#include "platform/linux/Pidfd.h"
-#include "platform/linux/ProcFs.h"
+#include "processes/Pidfd.h"
+#include "processes/ProcFs.h"
 
 #include <QSocketNotifier>
 

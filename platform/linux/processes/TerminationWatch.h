@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/ProcessCensus.h"
+#include "processes/ProcessCensus.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "platform/linux/ApplicationIdentity.h"
+#include "processes/ApplicationIdentity.h"
 
 #include "platform/Bundle.h"
-#include "platform/linux/BrowserExecutables.h"
-#include "platform/linux/FlatpakInfo.h"
+#include "processes/BrowserExecutables.h"
+#include "processes/FlatpakInfo.h"
 
 #include <QFileInfo>
 

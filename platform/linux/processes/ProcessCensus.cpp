@@ -1,7 +1,7 @@
-#include "platform/linux/ProcessCensus.h"
+#include "processes/ProcessCensus.h"
 
-#include "platform/linux/ApplicationIdentity.h"
-#include "platform/linux/ProcFs.h"
+#include "processes/ApplicationIdentity.h"
+#include "processes/ProcFs.h"
 
 #include <QDateTime>
 

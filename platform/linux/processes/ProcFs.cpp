@@ -1,4 +1,4 @@
-#include "platform/linux/ProcFs.h"
+#include "processes/ProcFs.h"
 
 #include <QByteArray>
 

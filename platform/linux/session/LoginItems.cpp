@@ -1,7 +1,7 @@
 #include "platform/LoginItems.h"
 
-#include "XdgBaseDirs.h"
 #include "platform/Bundle.h"
+#include "preferences/XdgBaseDirs.h"
 
 #include <QDir>
 #include <QFile>

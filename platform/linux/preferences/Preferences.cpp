@@ -1,7 +1,7 @@
 #include "platform/Preferences.h"
 
-#include "PreferencesFile.h"
 #include "platform/UserDefaults.h"
+#include "preferences/PreferencesFile.h"
 
 #include <QHash>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "PreferencesFile.h"
+#include "preferences/PreferencesFile.h"
 
 #include "platform/PropertyList.h"
 

@@ -1,7 +1,7 @@
 #include "platform/DirectoryListing.h"
 
+#include "files/SystemErrors.h"
 #include "platform/SystemRoot.h"
-#include "platform/linux/SystemErrors.h"
 
 #include <QDir>
 #include <QFile>

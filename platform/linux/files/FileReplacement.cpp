@@ -1,8 +1,8 @@
 #include "platform/FileReplacement.h"
 
+#include "files/SystemErrors.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileDescriptor.h"
-#include "platform/linux/SystemErrors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

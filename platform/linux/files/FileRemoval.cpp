@@ -1,7 +1,7 @@
 #include "platform/FileRemoval.h"
 
+#include "files/SystemErrors.h"
 #include "platform/DirectoryListing.h"
-#include "platform/linux/SystemErrors.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "XdgBaseDirs.h"
+#include "preferences/XdgBaseDirs.h"
 
 #include <QDir>
 

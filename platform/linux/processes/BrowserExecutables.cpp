@@ -1,4 +1,4 @@
-#include "platform/linux/BrowserExecutables.h"
+#include "processes/BrowserExecutables.h"
 
 #include "platform/BrowserPrograms.h"
 #include "platform/SystemRoot.h"

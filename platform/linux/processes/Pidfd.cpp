@@ -1,4 +1,4 @@
-#include "platform/linux/Pidfd.h"
+#include "processes/Pidfd.h"
 
 #include <csignal>
 #include <sys/syscall.h>

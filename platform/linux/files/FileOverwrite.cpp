@@ -1,7 +1,7 @@
 #include "platform/FileOverwrite.h"
 
+#include "files/SystemErrors.h"
 #include "platform/FileDescriptor.h"
-#include "platform/linux/SystemErrors.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "platform/UserDefaults.h"
 
-#include "PreferencesFile.h"
-#include "XdgBaseDirs.h"
+#include "preferences/PreferencesFile.h"
+#include "preferences/XdgBaseDirs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/FileReading.h"
 
-#include "platform/linux/SystemErrors.h"
+#include "files/SystemErrors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

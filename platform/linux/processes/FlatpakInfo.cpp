@@ -1,4 +1,4 @@
-#include "platform/linux/FlatpakInfo.h"
+#include "processes/FlatpakInfo.h"
 
 #include "platform/FileDescriptor.h"
 #include "platform/SmallFile.h"

@@ -1,11 +1,11 @@
 #include "platform/Workspace.h"
 
 #include "platform/Bundle.h"
-#include "platform/linux/ApplicationIdentity.h"
-#include "platform/linux/DetachedProcess.h"
-#include "platform/linux/Pidfd.h"
-#include "platform/linux/ProcFs.h"
-#include "platform/linux/ProcessCensus.h"
+#include "processes/ApplicationIdentity.h"
+#include "processes/DetachedProcess.h"
+#include "processes/Pidfd.h"
+#include "processes/ProcFs.h"
+#include "processes/ProcessCensus.h"
 
 #include <csignal>
 #include <unistd.h>
