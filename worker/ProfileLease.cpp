@@ -48,6 +48,7 @@ ProfileLease::ProfileLease(const PassContext& context, const QString& store)
     if (m_granted)
         return;
     m_hold.reset();
+    m_context.removal.countRefused();
     log(QStringLiteral("is left for the next pass"));
 }
 
@@ -57,8 +58,10 @@ bool ProfileLease::isRevoked()
         return m_revoked;
     m_sinceAsked.restart();
     m_revoked = browserIsBack();
-    if (m_revoked)
+    if (m_revoked) {
+        m_context.removal.countRefused();
         log(QStringLiteral("is left as it was for the next pass"));
+    }
     return m_revoked;
 }
 

@@ -42,6 +42,9 @@ public:
     FileResult remove(const QByteArray& path) const;
     FileResult removeAt(int folderFd, const QByteArray& name) const;
 
+    // A store a step leaves on purpose, untouched (its browser came back), counts as refused.
+    void countRefused() const { ++m_tally->refused; }
+
     // What every removal through this rule or its copies could not remove so far.
     [[nodiscard]] RemovalTally tally() const { return {m_tally->refused, m_tally->failed}; }
 

@@ -72,6 +72,8 @@ private Q_SLOTS:
             QVERIFY(running.isLocked());
             QVERIFY(!ProfileLease(firefox, profile + QStringLiteral("/cookies.sqlite")).isGranted());
         }
+        // The pass's report counts the store as refused.
+        QCOMPARE(firefox.removal.tally().refused, 1);
         // Without the lock file the profile is nobody's yet; it is not made by the lease.
         QVERIFY(QFile::remove(profile + QStringLiteral("/.parentlock")));
         QVERIFY(ProfileLease(firefox, profile + QStringLiteral("/cookies.sqlite")).isGranted());
@@ -104,10 +106,12 @@ private Q_SLOTS:
                                 QString::number(QCoreApplication::applicationPid()),
                             location + QStringLiteral("/SingletonLock")));
         QVERIFY(QTest::qWaitFor([&] { return lease.isRevoked(); }, 1000));
+        QCOMPARE(chromium.removal.tally().refused, 1);
         // Once revoked, it stays so.
         QVERIFY(QFile::remove(location + QStringLiteral("/SingletonLock")));
         QTest::qWait(10);
         QVERIFY(lease.isRevoked());
+        QCOMPARE(chromium.removal.tally().refused, 1);
 
         // Firefox, kept out by the held lock, never revokes.
         const PassContext firefox = firefoxContext(sandbox);
