@@ -12,6 +12,7 @@
 #include "worker/SiteStorageStep.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <array>
 #include <cstdio>
@@ -82,7 +83,9 @@ PassReport WorkerAppDelegate::runSteps(const PassContext& context)
     // In this order: cookies first, caches last.
     constexpr std::array<Step, 5> steps{CookieStep::run, SiteStorageStep::run, FlashStep::run,
                                         SilverlightStep::run, CacheStep::run};
-    PassReport report{context.browser, {}};
+    PassReport report{context.browser, {}, QDateTime::currentDateTimeUtc(), 0};
+    QElapsedTimer clock;
+    clock.start();
     for (const Step step : steps) {
         const RemovalTally before = context.removal.tally();
         StepReport stepReport = step(context);
@@ -91,6 +94,7 @@ PassReport WorkerAppDelegate::runSteps(const PassContext& context)
         stepReport.failed += after.failed - before.failed;
         report.steps.append(stepReport);
     }
+    report.durationMs = clock.elapsed();
     return report;
 }
 
