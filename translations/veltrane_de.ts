@@ -91,6 +91,35 @@
     </message>
 </context>
 <context>
+    <name>PassHistory</name>
+    <message>
+        <source>%1 cookies (%2 tracking), %3 databases, %4 Flash, %5 Silverlight</source>
+        <extracomment>A clean-up&apos;s counts: cookies, of them tracking cookies, databases, Flash and Silverlight stores.</extracomment>
+        <translation>%1 Cookies (%2 Tracking), %3 Datenbanken, %4 Flash, %5 Silverlight</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>%1 not removed (%2 left on purpose, %3 failed)</source>
+        <extracomment>Items a clean-up did not remove: left on purpose (a running browser, a link), or failed.</extracomment>
+        <translation>%1 nicht entfernt (%2 absichtlich belassen, %3 fehlgeschlagen)</translation>
+    </message>
+    <message>
+        <source>The history of clean-ups could not be read: %1</source>
+        <translation>Der Verlauf der Bereinigungen konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>No clean-up has been recorded yet.</source>
+        <translation>Es wurde noch keine Bereinigung aufgezeichnet.</translation>
+    </message>
+    <message>
+        <source>problems: %1</source>
+        <translation>Probleme: %1</translation>
+    </message>
+</context>
+<context>
     <name>Prefs</name>
     <message>
         <source>Veltrane Preferences</source>

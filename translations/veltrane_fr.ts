@@ -91,6 +91,35 @@
     </message>
 </context>
 <context>
+    <name>PassHistory</name>
+    <message>
+        <source>%1 cookies (%2 tracking), %3 databases, %4 Flash, %5 Silverlight</source>
+        <extracomment>A clean-up&apos;s counts: cookies, of them tracking cookies, databases, Flash and Silverlight stores.</extracomment>
+        <translation>%1 cookies (%2 de suivi), %3 bases de données, %4 Flash, %5 Silverlight</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>%1 not removed (%2 left on purpose, %3 failed)</source>
+        <extracomment>Items a clean-up did not remove: left on purpose (a running browser, a link), or failed.</extracomment>
+        <translation>%1 non supprimés (%2 laissés exprès, %3 en échec)</translation>
+    </message>
+    <message>
+        <source>The history of clean-ups could not be read: %1</source>
+        <translation>L’historique des nettoyages n’a pas pu être lu : %1</translation>
+    </message>
+    <message>
+        <source>No clean-up has been recorded yet.</source>
+        <translation>Aucun nettoyage n’a encore été enregistré.</translation>
+    </message>
+    <message>
+        <source>problems: %1</source>
+        <translation>problèmes : %1</translation>
+    </message>
+</context>
+<context>
     <name>Prefs</name>
     <message>
         <source>Veltrane Preferences</source>

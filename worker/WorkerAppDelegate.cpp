@@ -1,6 +1,7 @@
 #include "WorkerAppDelegate.h"
 
 #include "common/Names.h"
+#include "common/PassHistory.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
@@ -73,6 +74,7 @@ void WorkerAppDelegate::clearData(Browser browser)
     const PassReport report = runSteps(context);
     // What the pass did, and what it could not do, stays findable after the notification is gone.
     SystemLog::write(report.logLine());
+    (void)PassHistory::append(report.toJson());
     if (defaults.boolForKey(Names::Keys::displayNotifications))
         displayNotificationWithTitle(QStringLiteral("Veltrane"), report.notificationText());
 }
