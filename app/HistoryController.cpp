@@ -70,7 +70,7 @@ HistoryController::HistoryController(QString workerProgram, QString historyPath,
     addBrowserRows();
     m_runningCheck.setInterval(runningCheckMs);
     connect(&m_runningCheck, &QTimer::timeout, this, &HistoryController::updateButtons);
-    m_window->resize(m_window->sizeHint().expandedTo(QSize(720, 520)));
+    m_window->resize(m_window->sizeHint().expandedTo(QSize(900, 560)));
 }
 
 HistoryController::~HistoryController()
@@ -197,7 +197,7 @@ void HistoryController::reload()
     const QSignalBlocker quiet(m_ui->passList);
     m_ui->passList->clear();
     m_ui->passList->addTopLevelItems(items);
-    for (int column = 0; column < 2; ++column)
+    for (int column = 0; column < 3; ++column)
         m_ui->passList->resizeColumnToContents(column);
     if (!records)
         m_ui->statusLabel->setText(tr("The history could not be read: %1").arg(m_historyPath));

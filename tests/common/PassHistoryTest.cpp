@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -274,16 +275,32 @@ private Q_SLOTS:
 
     void anUnreadableFileIsSetAside()
     {
-        if (geteuid() == 0)
-            QSKIP("permissions do not hold for root");
-        const QTemporaryDir dir;
+        QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("history.jsonl"));
         QVERIFY(write(path, "{}\n"));
         QVERIFY(QFile::setPermissions(path, QFile::Permissions()));
-        QVERIFY(!PassHistory::read(path));
-        QVERIFY(PassHistory::append(record(QStringLiteral("Chromium"), 4), path));
-        QCOMPARE(serials(*PassHistory::read(path), QStringLiteral("Chromium")), QList<int>{4});
-        QCOMPARE(setAside(dir.path()).size(), 1);
+        // Permissions hold for root only in a process of another user.
+        const passwd* nobody = getpwnam("nobody");
+        if (geteuid() == 0 && !nobody)
+            QSKIP("no user to drop root for");
+        if (geteuid() == 0)
+            QCOMPARE(chown(QFile::encodeName(dir.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
+                _exit(2);
+            const bool unread = !PassHistory::read(path);
+            const bool appended = PassHistory::append(record(QStringLiteral("Chromium"), 4), path);
+            const auto records = PassHistory::read(path);
+            _exit(unread && appended && records &&
+                          serials(*records, QStringLiteral("Chromium")) == QList<int>{4}
+                      ? 0
+                      : 1);
+        }
+        QVERIFY(endedWell(child));
+        const QStringList aside = setAside(dir.path());
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(dir.filePath(aside.first())).size(), 3);
     }
 
     void aRecordThatDoesNotFitIsDroppedWhole()
