@@ -1,6 +1,8 @@
 #include "app/HistoryController.h"
+#include "FakeBundle.h"
 #include "Sandbox.h"
 #include "common/PassHistory.h"
+#include "platform/Workspace.h"
 
 #include <QDialog>
 #include <QFile>
@@ -8,11 +10,14 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLocale>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -173,9 +178,41 @@ private Q_SLOTS:
         QVERIFY(finished.wait(60000));
         QCOMPARE(controller.statusLabel()->text(), QStringLiteral("Chromium was cleaned."));
         QCOMPARE(column(controller.passList(), 1), QStringList{QStringLiteral("Chromium")});
-        for (const Browser browser : controller.browsers())
-            QVERIFY(controller.cleanButton(browser)->isEnabled() ||
-                    controller.cleanButton(browser)->text().contains(QStringLiteral("running")));
+    }
+
+    void onlyInstalledBrowsersAreOfferedAndARunningOneIsNotCleaned()
+    {
+        Sandbox sandbox;
+        const QString chromium = sandbox.rootPath(QStringLiteral("usr/lib/chromium/chromium"));
+        QVERIFY(FakeBundle::installProgram(chromium));
+        HistoryController controller(worker(), PassHistory::filePath());
+        QCOMPARE(controller.browsers(), QList<Browser>{Browser::Chromium});
+        QVERIFY(!controller.cleanButton(Browser::Firefox));
+        QPushButton* clean = controller.cleanButton(Browser::Chromium);
+        QCOMPARE(clean->accessibleName(), QStringLiteral("Clean Chromium now"));
+        QCOMPARE(controller.previewButton(Browser::Chromium)->accessibleName(),
+                 QStringLiteral("What would go now from Chromium"));
+
+        QProcess browser;
+        browser.start(chromium, {});
+        QVERIFY(browser.waitForStarted());
+        controller.showWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!clean->isEnabled(), 10000);
+        QCOMPARE(clean->text(), QStringLiteral("Chromium is running"));
+        QVERIFY(controller.previewButton(Browser::Chromium)->isEnabled());
+        browser.kill();
+        QVERIFY(browser.waitForFinished());
+        // Another Chromium of this user (a real one) would keep it off, rightly.
+        const auto chromiumRuns = [] {
+            const QList<RunningApplication> running = Workspace::sharedWorkspace().runningApplications();
+            return std::any_of(running.cbegin(), running.cend(), [](const RunningApplication& application) {
+                return application.bundleIdentifier == QLatin1String("org.chromium.Chromium");
+            });
+        };
+        if (!chromiumRuns()) {
+            QTRY_VERIFY_WITH_TIMEOUT(clean->isEnabled(), 10000);
+            QCOMPARE(clean->text(), QStringLiteral("Clean now"));
+        }
     }
 
     void aPreviewShowsWhatWouldGo()
