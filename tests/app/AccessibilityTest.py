@@ -164,6 +164,32 @@ with tempfile.TemporaryDirectory() as home:
     veltrane.terminate()
     veltrane.wait(10)
 
+    # The "Recent clean-ups" window, opened from the keyboard by its button in the preferences window.
+    veltrane = start(home)
+    window = wait_for(lambda: window_named("Veltrane Preferences"))
+    if window is not None:
+        buttons = [node for node in descendants(window) if node.name == "Recent clean-ups"]
+        check(len(buttons) == 1, "no control named Recent clean-ups")
+        if buttons:
+            for _ in range(20):
+                if states(buttons[0]).contains(pyatspi.STATE_FOCUSED):
+                    break
+                press(TAB)
+            press(SPACE)
+            history = wait_for(lambda: window_named("Recent clean-ups"), 10)
+            check(history is not None, "Space on its button does not open the Recent clean-ups window")
+            if history is not None:
+                check(history.getRole() == pyatspi.ROLE_DIALOG, "the window is no dialog: " + history.getRoleName())
+                names = {node.name for node in descendants(history)}
+                for name in ("Clean-ups, newest first", "Per site", "Browsers"):
+                    check(name in names, "nothing in the Recent clean-ups window is named " + name)
+                press(ESCAPE)
+                check(wait_for(lambda: window_named("Recent clean-ups") is None or
+                               not states(window_named("Recent clean-ups")).contains(pyatspi.STATE_SHOWING), 5),
+                      "Escape does not close the Recent clean-ups window")
+    veltrane.terminate()
+    veltrane.wait(10)
+
     # The About panel.
     veltrane = start(home, "openedAboutFromMenu")
     about = wait_for(lambda: window_named("About Veltrane"))
