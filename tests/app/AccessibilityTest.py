@@ -108,6 +108,13 @@ def press(keysym):
 
 TAB, SPACE, ESCAPE = 0xff09, 0x20, 0xff1b
 
+
+def escape_closes(title):
+    press(ESCAPE)
+    check(wait_for(lambda: window_named(title) is None or
+                   not states(window_named(title)).contains(pyatspi.STATE_SHOWING), 5),
+          "Escape does not close " + title)
+
 with tempfile.TemporaryDirectory() as home:
     # The preferences window.
     veltrane = start(home)
@@ -183,10 +190,7 @@ with tempfile.TemporaryDirectory() as home:
                 names = {node.name for node in descendants(history)}
                 for name in ("Clean-ups, newest first", "Per site", "Browsers"):
                     check(name in names, "nothing in the Recent clean-ups window is named " + name)
-                press(ESCAPE)
-                check(wait_for(lambda: window_named("Recent clean-ups") is None or
-                               not states(window_named("Recent clean-ups")).contains(pyatspi.STATE_SHOWING), 5),
-                      "Escape does not close the Recent clean-ups window")
+                escape_closes("Recent clean-ups")
     veltrane.terminate()
     veltrane.wait(10)
 
@@ -202,10 +206,7 @@ with tempfile.TemporaryDirectory() as home:
         check(any(node.name == "Version " + node.name.split(" ")[-1] for node in descendants(about)
                   if node.name.startswith("Version ")), "the version is not read")
         # Escape closes it from the keyboard.
-        press(ESCAPE)
-        check(wait_for(lambda: window_named("About Veltrane") is None or
-                       not states(window_named("About Veltrane")).contains(pyatspi.STATE_SHOWING), 5),
-              "Escape does not close the About panel")
+        escape_closes("About Veltrane")
     veltrane.terminate()
     veltrane.wait(10)
 
