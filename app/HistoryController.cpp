@@ -70,6 +70,8 @@ HistoryController::HistoryController(QString workerProgram, QString historyPath,
     addBrowserRows();
     m_runningCheck.setInterval(runningCheckMs);
     connect(&m_runningCheck, &QTimer::timeout, this, &HistoryController::updateButtons);
+    // Which browsers run matters only while the window is shown.
+    connect(m_window.get(), &QDialog::finished, &m_runningCheck, &QTimer::stop);
     m_window->resize(m_window->sizeHint().expandedTo(QSize(900, 560)));
 }
 

@@ -213,6 +213,15 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(clean->isEnabled(), 10000);
             QCOMPARE(clean->text(), QStringLiteral("Clean now"));
         }
+        // Closed, the window no longer asks.
+        QVERIFY(controller.window()->close());
+        browser.start(chromium, {});
+        QVERIFY(browser.waitForStarted());
+        const QString shown = clean->text();
+        QTest::qWait(2500);
+        QCOMPARE(clean->text(), shown);
+        browser.kill();
+        QVERIFY(browser.waitForFinished());
     }
 
     void aPreviewShowsWhatWouldGo()
