@@ -1,11 +1,13 @@
 #include "app/PrefsController.h"
 
 #include "app/AppDelegate.h"
+#include "app/HistoryController.h"
 #include "app/Popover.h"
 #include "app/SitesController.h"
 #include "common/BundleLocator.h"
 #include "common/Names.h"
 #include "common/NotificationCenter.h"
+#include "common/PassHistory.h"
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "ui_Prefs.h"
@@ -122,6 +124,22 @@ void PrefsController::showSites()
     m_sites->showWindow();
 }
 
+QAbstractButton* PrefsController::historyButton() const
+{
+    return m_ui->historyButton;
+}
+
+void PrefsController::showHistory()
+{
+    if (!m_history) {
+        const QString worker =
+            BundleLocator::insideMainBundle(AppDelegate::bundlePath(), Names::BundlePaths::worker);
+        m_history = std::make_unique<HistoryController>(Bundle::executablePath(worker),
+                                                        PassHistory::filePath(), m_prefsView.get());
+    }
+    m_history->showWindow();
+}
+
 void PrefsController::awakeFromNib()
 {
     m_prefsView->setObjectName(QStringLiteral("prefsWindow"));
@@ -145,6 +163,7 @@ void PrefsController::awakeFromNib()
     connect(m_ui->prefsPopoverButton, &QAbstractButton::clicked, this,
             [this] { togglePrefsPopover(m_ui->prefsPopoverButton); });
     connect(m_ui->sitesButton, &QAbstractButton::clicked, this, &PrefsController::showSites);
+    connect(m_ui->historyButton, &QAbstractButton::clicked, this, &PrefsController::showHistory);
 
     auto* closeWindow = new QAction(tr("Close Window"), m_prefsView.get());
     closeWindow->setShortcut(QKeySequence::Close);

@@ -10,6 +10,7 @@ class QLabel;
 class QMainWindow;
 class QMenu;
 class Popover;
+class HistoryController;
 class SitesController;
 
 namespace Ui {
@@ -45,6 +46,11 @@ public:
     [[nodiscard]] SitesController* sitesController() const { return m_sites.get(); }
     // Opens the "Sites" window, or brings it to the front.
     void showSites();
+    [[nodiscard]] QAbstractButton* historyButton() const;
+    // The "Recent clean-ups" window's controller, made when the window is first opened; null before.
+    [[nodiscard]] HistoryController* historyController() const { return m_history.get(); }
+    // Opens the "Recent clean-ups" window, or brings it to the front with the history read again.
+    void showHistory();
     // What the startup options could not do (empty: nothing to say), shown beside them; the startup
     // popover opens to show a new message while the window is shown.
     void showStartupMessage(const QString& text);
@@ -70,5 +76,6 @@ private:
     std::unique_ptr<QMainWindow> m_prefsView;
     std::unique_ptr<Ui::Prefs> m_ui;
     std::unique_ptr<SitesController> m_sites;
+    std::unique_ptr<HistoryController> m_history;
     bool m_running = false;
 };

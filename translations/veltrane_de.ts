@@ -44,6 +44,174 @@
     </message>
 </context>
 <context>
+    <name>History</name>
+    <message>
+        <source>Recent clean-ups</source>
+        <translation>Letzte Bereinigungen</translation>
+    </message>
+    <message>
+        <source>Browsers</source>
+        <translation>Browser</translation>
+    </message>
+    <message>
+        <source>No browser was found on this computer.</source>
+        <translation>Auf diesem Computer wurde kein Browser gefunden.</translation>
+    </message>
+    <message>
+        <source>&amp;Clean-ups, newest first</source>
+        <translation>&amp;Bereinigungen, neueste zuerst</translation>
+    </message>
+    <message>
+        <source>Clean-ups, newest first</source>
+        <translation>Bereinigungen, neueste zuerst</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Browser</source>
+        <translation>Browser</translation>
+    </message>
+    <message>
+        <source>Removed</source>
+        <translation>Entfernt</translation>
+    </message>
+    <message>
+        <source>Not removed</source>
+        <translation>Nicht entfernt</translation>
+    </message>
+    <message>
+        <source>&amp;Per site</source>
+        <translation>&amp;Pro Website</translation>
+    </message>
+    <message>
+        <source>Per site</source>
+        <translation>Pro Website</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>Cookies</source>
+        <translation>Cookies</translation>
+    </message>
+    <message>
+        <source>Tracking cookies</source>
+        <translation>Tracking-Cookies</translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation>Speicher</translation>
+    </message>
+    <message>
+        <source>Databases</source>
+        <translation>Datenbanken</translation>
+    </message>
+    <message>
+        <source>Cache</source>
+        <translation>Cache</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryController</name>
+    <message>
+        <source>What would go now</source>
+        <translation>Was jetzt entfernt würde</translation>
+    </message>
+    <message>
+        <source>What would go now from %1</source>
+        <translation>Was jetzt aus %1 entfernt würde</translation>
+    </message>
+    <message>
+        <source>Lists what a clean-up of %1 would remove now, without removing anything</source>
+        <translation>Zeigt, was eine Bereinigung von %1 jetzt entfernen würde, ohne etwas zu entfernen</translation>
+    </message>
+    <message>
+        <source>Clean now</source>
+        <translation>Jetzt bereinigen</translation>
+    </message>
+    <message>
+        <source>Clean %1 now</source>
+        <translation>%1 jetzt bereinigen</translation>
+    </message>
+    <message>
+        <source>The history could not be read: %1</source>
+        <translation>Der Verlauf konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>No clean-up has been recorded yet.</source>
+        <translation>Es wurde noch keine Bereinigung aufgezeichnet.</translation>
+    </message>
+    <message>
+        <source>Per site</source>
+        <translation>Pro Website</translation>
+    </message>
+    <message>
+        <source>%1, %2, per site</source>
+        <extracomment>The title of a clean-up&apos;s details: the browser&apos;s name and when it was cleaned.</extracomment>
+        <translation>%1, %2, pro Website</translation>
+    </message>
+    <message>
+        <source>kept: %1</source>
+        <extracomment>A site a clean-up keeps, and why (for example the saved password that keeps it).</extracomment>
+        <translation>behalten: %1</translation>
+    </message>
+    <message>
+        <source>No site was recorded for this clean-up.</source>
+        <translation>Für diese Bereinigung wurde keine Website aufgezeichnet.</translation>
+    </message>
+    <message>
+        <source>Looking at what would go from %1…</source>
+        <translation>Es wird ermittelt, was aus %1 entfernt würde …</translation>
+    </message>
+    <message>
+        <source>Cleaning %1…</source>
+        <translation>%1 wird bereinigt …</translation>
+    </message>
+    <message>
+        <source>%1 was cleaned.</source>
+        <translation>%1 wurde bereinigt.</translation>
+    </message>
+    <message>
+        <source>%1 could not be cleaned.</source>
+        <translation>%1 konnte nicht bereinigt werden.</translation>
+    </message>
+    <message>
+        <source>What would go now from %1: %2</source>
+        <translation>Was jetzt aus %1 entfernt würde: %2</translation>
+    </message>
+    <message>
+        <source>The worker refused to look at %1 without cleaning it: %2</source>
+        <translation>Der Hilfsprozess hat es abgelehnt, %1 anzusehen, ohne zu bereinigen: %2</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>ohne Angabe eines Grundes</translation>
+    </message>
+    <message>
+        <source>What would go from %1 could not be found out.</source>
+        <translation>Es konnte nicht ermittelt werden, was aus %1 entfernt würde.</translation>
+    </message>
+    <message>
+        <source>%1 is running</source>
+        <translation>%1 läuft</translation>
+    </message>
+    <message>
+        <source>Quit %1 to clean it; it is cleaned when it quits anyway</source>
+        <translation>Beenden Sie %1, um ihn zu bereinigen; beim Beenden wird er ohnehin bereinigt</translation>
+    </message>
+    <message>
+        <source>Removes the data of %1 now, as when it quits</source>
+        <translation>Entfernt die Daten von %1 jetzt, wie beim Beenden</translation>
+    </message>
+</context>
+<context>
     <name>MenuBarAppDelegate</name>
     <message>
         <source>Start Veltrane</source>
@@ -88,6 +256,35 @@
         <source>OFF</source>
         <extracomment>The switch&apos;s &quot;off&quot; side, shown beside its thumb: at most three capital letters.</extracomment>
         <translation>AUS</translation>
+    </message>
+</context>
+<context>
+    <name>PassHistory</name>
+    <message>
+        <source>%1 cookies (%2 tracking), %3 databases, %4 Flash, %5 Silverlight</source>
+        <extracomment>A clean-up&apos;s counts: cookies, of them tracking cookies, databases, Flash and Silverlight stores.</extracomment>
+        <translation>%1 Cookies (%2 Tracking), %3 Datenbanken, %4 Flash, %5 Silverlight</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>%1 not removed (%2 left on purpose, %3 failed)</source>
+        <extracomment>Items a clean-up did not remove: left on purpose (a running browser, a link), or failed.</extracomment>
+        <translation>%1 nicht entfernt (%2 absichtlich belassen, %3 fehlgeschlagen)</translation>
+    </message>
+    <message>
+        <source>The history of clean-ups could not be read: %1</source>
+        <translation>Der Verlauf der Bereinigungen konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>No clean-up has been recorded yet.</source>
+        <translation>Es wurde noch keine Bereinigung aufgezeichnet.</translation>
+    </message>
+    <message>
+        <source>problems: %1</source>
+        <translation>Probleme: %1</translation>
     </message>
 </context>
 <context>
@@ -175,6 +372,18 @@
     <message>
         <source>Startup message</source>
         <translation>Startmeldung</translation>
+    </message>
+    <message>
+        <source>Recent clean-&amp;ups…</source>
+        <translation>Letzte Bereinig&amp;ungen …</translation>
+    </message>
+    <message>
+        <source>What was removed and when; what would go now</source>
+        <translation>Was wann entfernt wurde; was jetzt entfernt würde</translation>
+    </message>
+    <message>
+        <source>Recent clean-ups</source>
+        <translation>Letzte Bereinigungen</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,174 @@
     </message>
 </context>
 <context>
+    <name>History</name>
+    <message>
+        <source>Recent clean-ups</source>
+        <translation>Limpiezas recientes</translation>
+    </message>
+    <message>
+        <source>Browsers</source>
+        <translation>Navegadores</translation>
+    </message>
+    <message>
+        <source>No browser was found on this computer.</source>
+        <translation>No se encontró ningún navegador en este ordenador.</translation>
+    </message>
+    <message>
+        <source>&amp;Clean-ups, newest first</source>
+        <translation>&amp;Limpiezas, las más recientes primero</translation>
+    </message>
+    <message>
+        <source>Clean-ups, newest first</source>
+        <translation>Limpiezas, las más recientes primero</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Hora</translation>
+    </message>
+    <message>
+        <source>Browser</source>
+        <translation>Navegador</translation>
+    </message>
+    <message>
+        <source>Removed</source>
+        <translation>Eliminado</translation>
+    </message>
+    <message>
+        <source>Not removed</source>
+        <translation>No eliminado</translation>
+    </message>
+    <message>
+        <source>&amp;Per site</source>
+        <translation>&amp;Por sitio</translation>
+    </message>
+    <message>
+        <source>Per site</source>
+        <translation>Por sitio</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Sitio</translation>
+    </message>
+    <message>
+        <source>Cookies</source>
+        <translation>Cookies</translation>
+    </message>
+    <message>
+        <source>Tracking cookies</source>
+        <translation>Cookies de rastreo</translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation>Almacenamiento</translation>
+    </message>
+    <message>
+        <source>Databases</source>
+        <translation>Bases de datos</translation>
+    </message>
+    <message>
+        <source>Cache</source>
+        <translation>Caché</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Mensaje</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryController</name>
+    <message>
+        <source>What would go now</source>
+        <translation>Qué se eliminaría ahora</translation>
+    </message>
+    <message>
+        <source>What would go now from %1</source>
+        <translation>Qué se eliminaría ahora de %1</translation>
+    </message>
+    <message>
+        <source>Lists what a clean-up of %1 would remove now, without removing anything</source>
+        <translation>Muestra qué eliminaría ahora una limpieza de %1, sin eliminar nada</translation>
+    </message>
+    <message>
+        <source>Clean now</source>
+        <translation>Limpiar ahora</translation>
+    </message>
+    <message>
+        <source>Clean %1 now</source>
+        <translation>Limpiar %1 ahora</translation>
+    </message>
+    <message>
+        <source>The history could not be read: %1</source>
+        <translation>No se pudo leer el historial: %1</translation>
+    </message>
+    <message>
+        <source>No clean-up has been recorded yet.</source>
+        <translation>Todavía no se ha registrado ninguna limpieza.</translation>
+    </message>
+    <message>
+        <source>Per site</source>
+        <translation>Por sitio</translation>
+    </message>
+    <message>
+        <source>%1, %2, per site</source>
+        <extracomment>The title of a clean-up&apos;s details: the browser&apos;s name and when it was cleaned.</extracomment>
+        <translation>%1, %2, por sitio</translation>
+    </message>
+    <message>
+        <source>kept: %1</source>
+        <extracomment>A site a clean-up keeps, and why (for example the saved password that keeps it).</extracomment>
+        <translation>conservado: %1</translation>
+    </message>
+    <message>
+        <source>No site was recorded for this clean-up.</source>
+        <translation>No se registró ningún sitio para esta limpieza.</translation>
+    </message>
+    <message>
+        <source>Looking at what would go from %1…</source>
+        <translation>Buscando qué se eliminaría de %1…</translation>
+    </message>
+    <message>
+        <source>Cleaning %1…</source>
+        <translation>Limpiando %1…</translation>
+    </message>
+    <message>
+        <source>%1 was cleaned.</source>
+        <translation>%1 se ha limpiado.</translation>
+    </message>
+    <message>
+        <source>%1 could not be cleaned.</source>
+        <translation>No se pudo limpiar %1.</translation>
+    </message>
+    <message>
+        <source>What would go now from %1: %2</source>
+        <translation>Qué se eliminaría ahora de %1: %2</translation>
+    </message>
+    <message>
+        <source>The worker refused to look at %1 without cleaning it: %2</source>
+        <translation>El proceso auxiliar se negó a examinar %1 sin limpiarlo: %2</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>sin motivo indicado</translation>
+    </message>
+    <message>
+        <source>What would go from %1 could not be found out.</source>
+        <translation>No se pudo averiguar qué se eliminaría de %1.</translation>
+    </message>
+    <message>
+        <source>%1 is running</source>
+        <translation>%1 está abierto</translation>
+    </message>
+    <message>
+        <source>Quit %1 to clean it; it is cleaned when it quits anyway</source>
+        <translation>Cierre %1 para limpiarlo; de todos modos se limpia al cerrarse</translation>
+    </message>
+    <message>
+        <source>Removes the data of %1 now, as when it quits</source>
+        <translation>Elimina ahora los datos de %1, como al cerrarse</translation>
+    </message>
+</context>
+<context>
     <name>MenuBarAppDelegate</name>
     <message>
         <source>Start Veltrane</source>
@@ -88,6 +256,35 @@
         <source>OFF</source>
         <extracomment>The switch&apos;s &quot;off&quot; side, shown beside its thumb: at most three capital letters.</extracomment>
         <translation>NO</translation>
+    </message>
+</context>
+<context>
+    <name>PassHistory</name>
+    <message>
+        <source>%1 cookies (%2 tracking), %3 databases, %4 Flash, %5 Silverlight</source>
+        <extracomment>A clean-up&apos;s counts: cookies, of them tracking cookies, databases, Flash and Silverlight stores.</extracomment>
+        <translation>%1 cookies (%2 de rastreo), %3 bases de datos, %4 Flash, %5 Silverlight</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>ninguno</translation>
+    </message>
+    <message>
+        <source>%1 not removed (%2 left on purpose, %3 failed)</source>
+        <extracomment>Items a clean-up did not remove: left on purpose (a running browser, a link), or failed.</extracomment>
+        <translation>%1 no eliminados (%2 dejados a propósito, %3 fallidos)</translation>
+    </message>
+    <message>
+        <source>The history of clean-ups could not be read: %1</source>
+        <translation>No se pudo leer el historial de limpiezas: %1</translation>
+    </message>
+    <message>
+        <source>No clean-up has been recorded yet.</source>
+        <translation>Todavía no se ha registrado ninguna limpieza.</translation>
+    </message>
+    <message>
+        <source>problems: %1</source>
+        <translation>problemas: %1</translation>
     </message>
 </context>
 <context>
@@ -175,6 +372,18 @@
     <message>
         <source>Startup message</source>
         <translation>Mensaje de inicio</translation>
+    </message>
+    <message>
+        <source>Recent clean-&amp;ups…</source>
+        <translation>Limpie&amp;zas recientes…</translation>
+    </message>
+    <message>
+        <source>What was removed and when; what would go now</source>
+        <translation>Qué se eliminó y cuándo; qué se eliminaría ahora</translation>
+    </message>
+    <message>
+        <source>Recent clean-ups</source>
+        <translation>Limpiezas recientes</translation>
     </message>
 </context>
 <context>

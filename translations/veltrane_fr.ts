@@ -44,6 +44,174 @@
     </message>
 </context>
 <context>
+    <name>History</name>
+    <message>
+        <source>Recent clean-ups</source>
+        <translation>Nettoyages récents</translation>
+    </message>
+    <message>
+        <source>Browsers</source>
+        <translation>Navigateurs</translation>
+    </message>
+    <message>
+        <source>No browser was found on this computer.</source>
+        <translation>Aucun navigateur n’a été trouvé sur cet ordinateur.</translation>
+    </message>
+    <message>
+        <source>&amp;Clean-ups, newest first</source>
+        <translation>&amp;Nettoyages, les plus récents d’abord</translation>
+    </message>
+    <message>
+        <source>Clean-ups, newest first</source>
+        <translation>Nettoyages, les plus récents d’abord</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Heure</translation>
+    </message>
+    <message>
+        <source>Browser</source>
+        <translation>Navigateur</translation>
+    </message>
+    <message>
+        <source>Removed</source>
+        <translation>Supprimé</translation>
+    </message>
+    <message>
+        <source>Not removed</source>
+        <translation>Non supprimé</translation>
+    </message>
+    <message>
+        <source>&amp;Per site</source>
+        <translation>&amp;Par site</translation>
+    </message>
+    <message>
+        <source>Per site</source>
+        <translation>Par site</translation>
+    </message>
+    <message>
+        <source>Site</source>
+        <translation>Site</translation>
+    </message>
+    <message>
+        <source>Cookies</source>
+        <translation>Cookies</translation>
+    </message>
+    <message>
+        <source>Tracking cookies</source>
+        <translation>Cookies de suivi</translation>
+    </message>
+    <message>
+        <source>Storage</source>
+        <translation>Stockage</translation>
+    </message>
+    <message>
+        <source>Databases</source>
+        <translation>Bases de données</translation>
+    </message>
+    <message>
+        <source>Cache</source>
+        <translation>Cache</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryController</name>
+    <message>
+        <source>What would go now</source>
+        <translation>Ce qui partirait maintenant</translation>
+    </message>
+    <message>
+        <source>What would go now from %1</source>
+        <translation>Ce qui partirait maintenant de %1</translation>
+    </message>
+    <message>
+        <source>Lists what a clean-up of %1 would remove now, without removing anything</source>
+        <translation>Liste ce qu’un nettoyage de %1 supprimerait maintenant, sans rien supprimer</translation>
+    </message>
+    <message>
+        <source>Clean now</source>
+        <translation>Nettoyer maintenant</translation>
+    </message>
+    <message>
+        <source>Clean %1 now</source>
+        <translation>Nettoyer %1 maintenant</translation>
+    </message>
+    <message>
+        <source>The history could not be read: %1</source>
+        <translation>L’historique n’a pas pu être lu : %1</translation>
+    </message>
+    <message>
+        <source>No clean-up has been recorded yet.</source>
+        <translation>Aucun nettoyage n’a encore été enregistré.</translation>
+    </message>
+    <message>
+        <source>Per site</source>
+        <translation>Par site</translation>
+    </message>
+    <message>
+        <source>%1, %2, per site</source>
+        <extracomment>The title of a clean-up&apos;s details: the browser&apos;s name and when it was cleaned.</extracomment>
+        <translation>%1, %2, par site</translation>
+    </message>
+    <message>
+        <source>kept: %1</source>
+        <extracomment>A site a clean-up keeps, and why (for example the saved password that keeps it).</extracomment>
+        <translation>conservé : %1</translation>
+    </message>
+    <message>
+        <source>No site was recorded for this clean-up.</source>
+        <translation>Aucun site n’a été enregistré pour ce nettoyage.</translation>
+    </message>
+    <message>
+        <source>Looking at what would go from %1…</source>
+        <translation>Recherche de ce qui partirait de %1…</translation>
+    </message>
+    <message>
+        <source>Cleaning %1…</source>
+        <translation>Nettoyage de %1…</translation>
+    </message>
+    <message>
+        <source>%1 was cleaned.</source>
+        <translation>%1 a été nettoyé.</translation>
+    </message>
+    <message>
+        <source>%1 could not be cleaned.</source>
+        <translation>%1 n’a pas pu être nettoyé.</translation>
+    </message>
+    <message>
+        <source>What would go now from %1: %2</source>
+        <translation>Ce qui partirait maintenant de %1 : %2</translation>
+    </message>
+    <message>
+        <source>The worker refused to look at %1 without cleaning it: %2</source>
+        <translation>Le processus auxiliaire a refusé d’examiner %1 sans le nettoyer : %2</translation>
+    </message>
+    <message>
+        <source>no reason given</source>
+        <translation>aucune raison donnée</translation>
+    </message>
+    <message>
+        <source>What would go from %1 could not be found out.</source>
+        <translation>Impossible de savoir ce qui partirait de %1.</translation>
+    </message>
+    <message>
+        <source>%1 is running</source>
+        <translation>%1 est ouvert</translation>
+    </message>
+    <message>
+        <source>Quit %1 to clean it; it is cleaned when it quits anyway</source>
+        <translation>Quittez %1 pour le nettoyer ; il est de toute façon nettoyé quand il se ferme</translation>
+    </message>
+    <message>
+        <source>Removes the data of %1 now, as when it quits</source>
+        <translation>Supprime maintenant les données de %1, comme lorsqu’il se ferme</translation>
+    </message>
+</context>
+<context>
     <name>MenuBarAppDelegate</name>
     <message>
         <source>Start Veltrane</source>
@@ -88,6 +256,35 @@
         <source>OFF</source>
         <extracomment>The switch&apos;s &quot;off&quot; side, shown beside its thumb: at most three capital letters.</extracomment>
         <translation>NON</translation>
+    </message>
+</context>
+<context>
+    <name>PassHistory</name>
+    <message>
+        <source>%1 cookies (%2 tracking), %3 databases, %4 Flash, %5 Silverlight</source>
+        <extracomment>A clean-up&apos;s counts: cookies, of them tracking cookies, databases, Flash and Silverlight stores.</extracomment>
+        <translation>%1 cookies (%2 de suivi), %3 bases de données, %4 Flash, %5 Silverlight</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>aucun</translation>
+    </message>
+    <message>
+        <source>%1 not removed (%2 left on purpose, %3 failed)</source>
+        <extracomment>Items a clean-up did not remove: left on purpose (a running browser, a link), or failed.</extracomment>
+        <translation>%1 non supprimés (%2 laissés exprès, %3 en échec)</translation>
+    </message>
+    <message>
+        <source>The history of clean-ups could not be read: %1</source>
+        <translation>L’historique des nettoyages n’a pas pu être lu : %1</translation>
+    </message>
+    <message>
+        <source>No clean-up has been recorded yet.</source>
+        <translation>Aucun nettoyage n’a encore été enregistré.</translation>
+    </message>
+    <message>
+        <source>problems: %1</source>
+        <translation>problèmes : %1</translation>
     </message>
 </context>
 <context>
@@ -175,6 +372,18 @@
     <message>
         <source>Startup message</source>
         <translation>Message de démarrage</translation>
+    </message>
+    <message>
+        <source>Recent clean-&amp;ups…</source>
+        <translation>Nettoyages réc&amp;ents…</translation>
+    </message>
+    <message>
+        <source>What was removed and when; what would go now</source>
+        <translation>Ce qui a été supprimé et quand ; ce qui partirait maintenant</translation>
+    </message>
+    <message>
+        <source>Recent clean-ups</source>
+        <translation>Nettoyages récents</translation>
     </message>
 </context>
 <context>

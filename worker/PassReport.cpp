@@ -2,6 +2,7 @@
 
 #include "worker/WorkerAppDelegate.h"
 
+#include <QJsonArray>
 #include <QStringList>
 
 qint64 PassReport::count(QLatin1StringView name) const
@@ -50,4 +51,31 @@ QString PassReport::logLine() const
         .arg(refused() + failed())
         .arg(refused())
         .arg(failed());
+}
+
+QJsonObject PassReport::toJson() const
+{
+    QJsonObject counts;
+    for (const QLatin1StringView name : {PassCounts::cookies, PassCounts::trackingCookies,
+                                         PassCounts::databases, PassCounts::flash, PassCounts::silverlight})
+        counts.insert(name, count(name));
+    QJsonArray problems;
+    for (const auto& [why, number] :
+         {std::pair{QStringLiteral("refused"), refused()}, std::pair{QStringLiteral("failed"), failed()}}) {
+        if (number > 0)
+            problems.append(QJsonObject{{QStringLiteral("why"), why}, {QStringLiteral("count"), number}});
+    }
+    return QJsonObject{
+        {QStringLiteral("version"), 1},
+        {QStringLiteral("time"), started.toUTC().toString(Qt::ISODate)},
+        {QStringLiteral("browser"), Browsers::name(browser)},
+        {QStringLiteral("durationMs"), durationMs},
+        {QStringLiteral("dryRun"), false},
+        {QStringLiteral("counts"), counts},
+        {QStringLiteral("refused"), refused()},
+        {QStringLiteral("failed"), failed()},
+        {QStringLiteral("problems"), problems},
+        {QStringLiteral("sites"), QJsonArray()},
+        {QStringLiteral("kept"), QJsonArray()},
+    };
 }

@@ -2,6 +2,8 @@
 
 #include "common/Browser.h"
 
+#include <QDateTime>
+#include <QJsonObject>
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
@@ -31,6 +33,9 @@ struct PassReport
 {
     Browser browser = Browser::Safari;
     QList<StepReport> steps;
+    // When the pass started (UTC) and how long its steps took.
+    QDateTime started;
+    qint64 durationMs = 0;
 
     // The sum of the count of that name over every step.
     [[nodiscard]] qint64 count(QLatin1StringView name) const;
@@ -40,4 +45,6 @@ struct PassReport
     [[nodiscard]] QString notificationText() const;
     // One line for the system log: the browser, every count, what stayed and why.
     [[nodiscard]] QString logLine() const;
+    // The pass as one record: the history's line and the worker's answer on standard output.
+    [[nodiscard]] QJsonObject toJson() const;
 };

@@ -1,6 +1,7 @@
 #include "WorkerAppDelegate.h"
 
 #include "common/Names.h"
+#include "common/PassHistory.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
@@ -12,6 +13,7 @@
 #include "worker/SiteStorageStep.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <array>
 #include <cstdio>
@@ -72,6 +74,7 @@ void WorkerAppDelegate::clearData(Browser browser)
     const PassReport report = runSteps(context);
     // What the pass did, and what it could not do, stays findable after the notification is gone.
     SystemLog::write(report.logLine());
+    (void)PassHistory::append(report.toJson());
     if (defaults.boolForKey(Names::Keys::displayNotifications))
         displayNotificationWithTitle(QStringLiteral("Veltrane"), report.notificationText());
 }
@@ -82,7 +85,9 @@ PassReport WorkerAppDelegate::runSteps(const PassContext& context)
     // In this order: cookies first, caches last.
     constexpr std::array<Step, 5> steps{CookieStep::run, SiteStorageStep::run, FlashStep::run,
                                         SilverlightStep::run, CacheStep::run};
-    PassReport report{context.browser, {}};
+    PassReport report{context.browser, {}, QDateTime::currentDateTimeUtc(), 0};
+    QElapsedTimer clock;
+    clock.start();
     for (const Step step : steps) {
         const RemovalTally before = context.removal.tally();
         StepReport stepReport = step(context);
@@ -91,6 +96,7 @@ PassReport WorkerAppDelegate::runSteps(const PassContext& context)
         stepReport.failed += after.failed - before.failed;
         report.steps.append(stepReport);
     }
+    report.durationMs = clock.elapsed();
     return report;
 }
 

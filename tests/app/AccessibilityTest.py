@@ -108,6 +108,13 @@ def press(keysym):
 
 TAB, SPACE, ESCAPE = 0xff09, 0x20, 0xff1b
 
+
+def escape_closes(title):
+    press(ESCAPE)
+    check(wait_for(lambda: window_named(title) is None or
+                   not states(window_named(title)).contains(pyatspi.STATE_SHOWING), 5),
+          "Escape does not close " + title)
+
 with tempfile.TemporaryDirectory() as home:
     # The preferences window.
     veltrane = start(home)
@@ -164,6 +171,29 @@ with tempfile.TemporaryDirectory() as home:
     veltrane.terminate()
     veltrane.wait(10)
 
+    # The "Recent clean-ups" window, opened from the keyboard by its button in the preferences window.
+    veltrane = start(home)
+    window = wait_for(lambda: window_named("Veltrane Preferences"))
+    if window is not None:
+        buttons = [node for node in descendants(window) if node.name == "Recent clean-ups"]
+        check(len(buttons) == 1, "no control named Recent clean-ups")
+        if buttons:
+            for _ in range(20):
+                if states(buttons[0]).contains(pyatspi.STATE_FOCUSED):
+                    break
+                press(TAB)
+            press(SPACE)
+            history = wait_for(lambda: window_named("Recent clean-ups"), 10)
+            check(history is not None, "Space on its button does not open the Recent clean-ups window")
+            if history is not None:
+                check(history.getRole() == pyatspi.ROLE_DIALOG, "the window is no dialog: " + history.getRoleName())
+                names = {node.name for node in descendants(history)}
+                for name in ("Clean-ups, newest first", "Per site", "Browsers"):
+                    check(name in names, "nothing in the Recent clean-ups window is named " + name)
+                escape_closes("Recent clean-ups")
+    veltrane.terminate()
+    veltrane.wait(10)
+
     # The About panel.
     veltrane = start(home, "openedAboutFromMenu")
     about = wait_for(lambda: window_named("About Veltrane"))
@@ -176,10 +206,7 @@ with tempfile.TemporaryDirectory() as home:
         check(any(node.name == "Version " + node.name.split(" ")[-1] for node in descendants(about)
                   if node.name.startswith("Version ")), "the version is not read")
         # Escape closes it from the keyboard.
-        press(ESCAPE)
-        check(wait_for(lambda: window_named("About Veltrane") is None or
-                       not states(window_named("About Veltrane")).contains(pyatspi.STATE_SHOWING), 5),
-              "Escape does not close the About panel")
+        escape_closes("About Veltrane")
     veltrane.terminate()
     veltrane.wait(10)
 

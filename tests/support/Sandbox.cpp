@@ -8,9 +8,28 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// XDG_STATE_HOME of a sandbox: a folder beside its own, so that the programs' history stays out of
+// the trees tests compare.
+QString stateFolder(const QTemporaryDir& dir)
+{
+    return dir.path() + QStringLiteral("-state");
+}
+
+// The XDG_STATE_HOME each living sandbox replaced.
+QHash<const Sandbox*, QByteArray>& replacedStateHomes()
+{
+    static QHash<const Sandbox*, QByteArray> values;
+    return values;
+}
+
+} // namespace
 
 Sandbox::Sandbox() : m_dir(QDir::tempPath() + QStringLiteral("/veltrane-test-XXXXXX"))
 {
@@ -24,6 +43,9 @@ Sandbox::Sandbox() : m_dir(QDir::tempPath() + QStringLiteral("/veltrane-test-XXX
     qputenv("VELTRANE_ROOT", m_root.toLocal8Bit());
     m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
     qunsetenv("XDG_CONFIG_HOME");
+    QDir().mkpath(stateFolder(m_dir));
+    replacedStateHomes().insert(this, qgetenv("XDG_STATE_HOME"));
+    qputenv("XDG_STATE_HOME", stateFolder(m_dir).toLocal8Bit());
 }
 
 Sandbox::~Sandbox()
@@ -41,6 +63,13 @@ Sandbox::~Sandbox()
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", m_oldConfigHome);
+    const QByteArray oldStateHome = replacedStateHomes().take(this);
+    if (oldStateHome.isNull())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", oldStateHome);
+    if (m_dir.autoRemove())
+        QDir(stateFolder(m_dir)).removeRecursively();
 }
 
 QString Sandbox::homePath(const QString& relative) const
@@ -59,6 +88,7 @@ QProcessEnvironment Sandbox::environment() const
     environment.insert(QStringLiteral("HOME"), m_home);
     environment.insert(QStringLiteral("VELTRANE_ROOT"), m_root);
     environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), stateFolder(m_dir));
     return environment;
 }
 

@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QTest>
+#include <QTimeZone>
 
 class PassReportTest : public QObject
 {
@@ -18,7 +20,9 @@ private Q_SLOTS:
         PassReport report{Browser::Chromium,
                           {{{{PassCounts::cookies, 4}, {PassCounts::trackingCookies, 1}}, 0, 0},
                            {{{PassCounts::databases, 2}}, 1, 0},
-                           {{{PassCounts::cookies, 3}}, 2, 5}}};
+                           {{{PassCounts::cookies, 3}}, 2, 5}},
+                          QDateTime(QDate(2026, 12, 13), QTime(8, 40), Qt::UTC),
+                          123};
         QCOMPARE(report.count(PassCounts::cookies), 7);
         QCOMPARE(report.count(PassCounts::flash), 0);
         QCOMPARE(report.refused(), 3);
@@ -29,6 +33,36 @@ private Q_SLOTS:
             report.logLine(),
             QStringLiteral("Veltrane pass for Chromium: 7 cookies, 1 tracking cookies, 2 databases, 0 flash, "
                            "0 silverlight removed; 8 items not removed (3 refused, 5 failed)"));
+    }
+
+    void theRecordHoldsTheCountsTimeAndProblems()
+    {
+        const PassReport report{Browser::Firefox,
+                                {{{{PassCounts::cookies, 4}, {PassCounts::trackingCookies, 1}}, 0, 0},
+                                 {{{PassCounts::databases, 2}}, 3, 0}},
+                                QDateTime(QDate(2026, 12, 13), QTime(8, 40, 5), QTimeZone(3600)),
+                                250};
+        const QJsonObject record = report.toJson();
+        QCOMPARE(record.value(QStringLiteral("version")).toInt(), 1);
+        QCOMPARE(record.value(QStringLiteral("time")).toString(), QStringLiteral("2026-12-13T07:40:05Z"));
+        QCOMPARE(record.value(QStringLiteral("browser")).toString(), QStringLiteral("Firefox"));
+        QCOMPARE(record.value(QStringLiteral("durationMs")).toInteger(), 250);
+        QCOMPARE(record.value(QStringLiteral("dryRun")).toBool(true), false);
+        const QJsonObject counts = record.value(QStringLiteral("counts")).toObject();
+        QCOMPARE(counts.value(QStringLiteral("cookies")).toInteger(), 4);
+        QCOMPARE(counts.value(QStringLiteral("tracking cookies")).toInteger(), 1);
+        QCOMPARE(counts.value(QStringLiteral("databases")).toInteger(), 2);
+        QCOMPARE(counts.value(QStringLiteral("silverlight")).toInteger(-1), 0);
+        QCOMPARE(record.value(QStringLiteral("refused")).toInteger(), 3);
+        QCOMPARE(record.value(QStringLiteral("failed")).toInteger(-1), 0);
+        // Only what stayed is a problem: nothing failed, so only the refused items are listed.
+        const QJsonArray problems = record.value(QStringLiteral("problems")).toArray();
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.at(0).toObject().value(QStringLiteral("why")).toString(),
+                 QStringLiteral("refused"));
+        QCOMPARE(problems.at(0).toObject().value(QStringLiteral("count")).toInteger(), 3);
+        QVERIFY(record.value(QStringLiteral("sites")).isArray());
+        QVERIFY(record.value(QStringLiteral("kept")).isArray());
     }
 
     void everyCopyOfARuleTalliesWhatStayed()
@@ -59,6 +93,9 @@ private Q_SLOTS:
         const PassReport report =
             WorkerAppDelegate::runSteps(PassContext::forBrowser(Browser::Safari, SecureRemoval(false)));
         QCOMPARE(report.steps.size(), 5);
+        QVERIFY(report.started.isValid());
+        QVERIFY(report.started <= QDateTime::currentDateTimeUtc());
+        QVERIFY(report.durationMs >= 0);
         QCOMPARE(report.steps.last().refused, 2); // Cache.db and fsCachedData behind the link
         QCOMPARE(report.refused(), 2);
         QCOMPARE(report.failed(), 0);
