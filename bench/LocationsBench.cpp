@@ -4,7 +4,8 @@
 // home; the medians stand side by side with their ratio. The pass is the worker's own: the context
 // (locations, profiles, the running-browser guard), cookies, web storage, Flash and caches.
 // Then the pass context of every browser of the table, on a home with today's browsers only and on
-// one that also has each browser of the Chrome and Mozilla families added since, with the ratio.
+// one that also has each browser of the Chrome and Mozilla families added since (Chrome's beta among
+// them); the sum for today's seven browsers on the first home compares builds with and without rows.
 #include "BenchCookies.h"
 #include "worker/WorkerAppDelegate.h"
 
@@ -203,20 +204,17 @@ int main(int argc, char* argv[])
         "Pass context per browser, median of %d: home with today's browsers / home with every browser\n",
         contextRounds);
     double todaysTotal = 0;
-    double everyTotal = 0;
     for (const BrowserRow& row : Browsers::table()) {
         qputenv("HOME", QFile::encodeName(todays));
         const double withoutRelatives = contextMicroseconds(row.browser, contextRounds);
         qputenv("HOME", QFile::encodeName(every));
         const double withRelatives = contextMicroseconds(row.browser, contextRounds);
         std::printf("  %-15s %8.1f us  %8.1f us\n", row.name.data(), withoutRelatives, withRelatives);
-        // Today's browsers: what the added rows and folders cost a pass that does not use them.
-        if (row.browser <= Browser::Opera) {
+        // Today's browsers on a home without the others: what a build with more rows must not slow.
+        if (row.browser <= Browser::Opera)
             todaysTotal += withoutRelatives;
-            everyTotal += withRelatives;
-        }
     }
-    std::printf("  today's seven browsers, sum of medians: %.1f us / %.1f us, ratio %.3f\n", todaysTotal,
-                everyTotal, everyTotal / todaysTotal);
+    std::printf("  today's seven browsers on the home with today's browsers, sum of medians: %.1f us\n",
+                todaysTotal);
     return 0;
 }
