@@ -3,6 +3,9 @@
 // system ("~/.config/chromium", "~/.cache/chromium"). Each layout runs several times on a fresh
 // home; the medians stand side by side with their ratio. The pass is the worker's own: the context
 // (locations, profiles, the running-browser guard), cookies, web storage, Flash and caches.
+// Then the pass context of every browser of the table, on a home with today's browsers only and on
+// one that also has each browser of the Chrome and Mozilla families added since (Chrome's beta among
+// them); the sum for today's seven browsers on the first home compares builds with and without rows.
 #include "BenchCookies.h"
 #include "worker/WorkerAppDelegate.h"
 
@@ -57,6 +60,46 @@ bool buildHome(const QString& home, const Layout& layout, const QString& templat
             return false;
     }
     return true;
+}
+
+// The browsers added beside today's, each at its distribution package's place: Chrome-family ones
+// with the three profiles, Mozilla-family ones with two profiles in "profiles.ini".
+bool addRelatives(const QString& home, const QString& templateDatabase)
+{
+    const QList<Layout> chromeRelatives{
+        {"Brave", QStringLiteral("/.config/BraveSoftware/Brave-Browser"),
+         QStringLiteral("/.cache/BraveSoftware/Brave-Browser")},
+        {"Vivaldi", QStringLiteral("/.config/vivaldi"), QStringLiteral("/.cache/vivaldi")},
+        {"Microsoft Edge", QStringLiteral("/.config/microsoft-edge"),
+         QStringLiteral("/.cache/microsoft-edge")},
+        {"Google Chrome beta", QStringLiteral("/.config/google-chrome-beta"),
+         QStringLiteral("/.cache/google-chrome-beta")},
+    };
+    for (const Layout& layout : chromeRelatives) {
+        if (!buildHome(home, layout, templateDatabase))
+            return false;
+    }
+    for (const QString& folder : {QStringLiteral("/.librewolf"), QStringLiteral("/.waterfox")}) {
+        if (!writeFile(home + folder + QStringLiteral("/profiles.ini"),
+                       "[Profile0]\nIsRelative=1\nPath=a.default\n[Profile1]\nIsRelative=1\nPath=b.work\n") ||
+            !writeFile(home + folder + QStringLiteral("/a.default/.parentlock"), "") ||
+            !writeFile(home + folder + QStringLiteral("/b.work/.parentlock"), ""))
+            return false;
+    }
+    return true;
+}
+
+// The median time in microseconds of the pass context of `browser` on the current home.
+double contextMicroseconds(Browser browser, int rounds)
+{
+    QList<double> contextTimes;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        const PassContext context = PassContext::forBrowser(browser, SecureRemoval(false));
+        contextTimes.append(double(clock.nsecsElapsed()) / 1e3);
+    }
+    return BenchCookies::median(contextTimes);
 }
 
 // This process's CPU time in milliseconds: less disturbed than wall time by other work on the machine.
@@ -144,5 +187,34 @@ int main(int argc, char* argv[])
         }
         std::printf("  %-13s %8.1f us\n", layouts.at(index).name, BenchCookies::median(contextTimes));
     }
+
+    // A home with today's browsers (Chromium, Firefox) and one that has every browser added since too.
+    const QString todays = scratch.path() + QStringLiteral("/todays");
+    const QString every = scratch.path() + QStringLiteral("/every");
+    for (const QString& home : {todays, every}) {
+        if (!buildHome(home, layouts.at(1), templateDatabase) ||
+            !writeFile(home + QStringLiteral("/.mozilla/firefox/profiles.ini"),
+                       "[Profile0]\nIsRelative=1\nPath=a.default\n") ||
+            !writeFile(home + QStringLiteral("/.mozilla/firefox/a.default/.parentlock"), ""))
+            return 1;
+    }
+    if (!addRelatives(every, templateDatabase))
+        return 1;
+    std::printf(
+        "Pass context per browser, median of %d: home with today's browsers / home with every browser\n",
+        contextRounds);
+    double todaysTotal = 0;
+    for (const BrowserRow& row : Browsers::table()) {
+        qputenv("HOME", QFile::encodeName(todays));
+        const double withoutRelatives = contextMicroseconds(row.browser, contextRounds);
+        qputenv("HOME", QFile::encodeName(every));
+        const double withRelatives = contextMicroseconds(row.browser, contextRounds);
+        std::printf("  %-15s %8.1f us  %8.1f us\n", row.name.data(), withoutRelatives, withRelatives);
+        // Today's browsers on a home without the others: what a build with more rows must not slow.
+        if (row.browser <= Browser::Opera)
+            todaysTotal += withoutRelatives;
+    }
+    std::printf("  today's seven browsers on the home with today's browsers, sum of medians: %.1f us\n",
+                todaysTotal);
     return 0;
 }

@@ -24,6 +24,12 @@ enum class Browser
     Camino,
     Firefox,
     Opera,
+    // Browsers of the Chrome and Mozilla families that only this system's desktops run.
+    Brave,
+    Vivaldi,
+    MicrosoftEdge,
+    LibreWolf,
+    Waterfox,
 };
 
 // How a browser keeps its data. The Chrome family keeps SQLite databases of table "cookies" and
@@ -144,6 +150,9 @@ namespace Browsers {
 
 // The items a pass removes in each profile's folder below a cache folder.
 [[nodiscard]] QList<QByteArray> cacheItems(ProfileCaches caches);
+
+// Every browser once, in the order the daemon probes installs and lists them in enabledBrowsersArray.
+[[nodiscard]] std::span<const Browser> probeOrder();
 
 // Every program of every browser, in table order, for the workspace to recognise them.
 [[nodiscard]] std::vector<BrowserProgram> programs();

@@ -18,6 +18,9 @@ constexpr std::array googleChromeInstalls{
     BrowserInstall{Layout::LocalState, L{"~/Library/Application Support/Google/Chrome"},
                    L{"~/Library/Caches/Google/Chrome"}},
     BrowserInstall{Layout::LocalState, L{"~/.config/google-chrome"}, L{"~/.cache/google-chrome"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/google-chrome-beta"}, L{"~/.cache/google-chrome-beta"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/google-chrome-unstable"},
+                   L{"~/.cache/google-chrome-unstable"}},
     BrowserInstall{Layout::LocalState, L{"~/.var/app/com.google.Chrome/config/google-chrome"},
                    L{"~/.var/app/com.google.Chrome/cache/google-chrome"}},
 };
@@ -60,6 +63,8 @@ constexpr std::array chromiumPrograms{
 };
 constexpr std::array googleChromePrograms{
     BrowserProgramRow{L{"/opt/google/chrome/chrome"}},
+    BrowserProgramRow{L{"/opt/google/chrome-beta/chrome"}},
+    BrowserProgramRow{L{"/opt/google/chrome-unstable/chrome"}},
     BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/com.google.Chrome"}, Kind::Flatpak},
     BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/com.google.Chrome"}, Kind::Flatpak},
 };
@@ -75,6 +80,88 @@ constexpr std::array firefoxPrograms{
 constexpr std::array operaPrograms{
     BrowserProgramRow{L{"/usr/lib/x86_64-linux-gnu/opera/opera"}},
     BrowserProgramRow{L{"/opt/opera/opera"}},
+};
+
+// The relatives of Chromium and Firefox that only this system's desktops run: no layout of the
+// first system, their channels side by side. Each browser's identifier is its Flatpak's, as for the
+// browsers above.
+constexpr std::array braveInstalls{
+    BrowserInstall{Layout::LocalState, L{"~/.config/BraveSoftware/Brave-Browser"},
+                   L{"~/.cache/BraveSoftware/Brave-Browser"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/BraveSoftware/Brave-Browser-Beta"},
+                   L{"~/.cache/BraveSoftware/Brave-Browser-Beta"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/BraveSoftware/Brave-Browser-Dev"},
+                   L{"~/.cache/BraveSoftware/Brave-Browser-Dev"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/BraveSoftware/Brave-Browser-Nightly"},
+                   L{"~/.cache/BraveSoftware/Brave-Browser-Nightly"}},
+    BrowserInstall{Layout::LocalState, L{"~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser"},
+                   L{"~/.var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser"}},
+};
+constexpr std::array vivaldiInstalls{
+    BrowserInstall{Layout::LocalState, L{"~/.config/vivaldi"}, L{"~/.cache/vivaldi"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/vivaldi-snapshot"}, L{"~/.cache/vivaldi-snapshot"}},
+    BrowserInstall{Layout::LocalState, L{"~/.var/app/com.vivaldi.Vivaldi/config/vivaldi"},
+                   L{"~/.var/app/com.vivaldi.Vivaldi/cache/vivaldi"}},
+};
+constexpr std::array microsoftEdgeInstalls{
+    BrowserInstall{Layout::LocalState, L{"~/.config/microsoft-edge"}, L{"~/.cache/microsoft-edge"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/microsoft-edge-beta"}, L{"~/.cache/microsoft-edge-beta"}},
+    BrowserInstall{Layout::LocalState, L{"~/.config/microsoft-edge-dev"}, L{"~/.cache/microsoft-edge-dev"}},
+    BrowserInstall{Layout::LocalState, L{"~/.var/app/com.microsoft.Edge/config/microsoft-edge"},
+                   L{"~/.var/app/com.microsoft.Edge/cache/microsoft-edge"}},
+};
+constexpr std::array libreWolfInstalls{
+    BrowserInstall{Layout::ProfilesIni, L{"~/.librewolf"}, L{"~/.cache/librewolf"},
+                   ProfileCaches::LinuxFirefox},
+    BrowserInstall{Layout::ProfilesIni, L{"~/.config/librewolf"}, L{"~/.cache/librewolf"},
+                   ProfileCaches::LinuxFirefox},
+    BrowserInstall{Layout::ProfilesIni, L{"~/.var/app/io.gitlab.librewolf-community/.librewolf"},
+                   L{"~/.var/app/io.gitlab.librewolf-community/cache/librewolf"},
+                   ProfileCaches::LinuxFirefox},
+};
+constexpr std::array waterfoxInstalls{
+    BrowserInstall{Layout::ProfilesIni, L{"~/.waterfox"}, L{"~/.cache/waterfox"},
+                   ProfileCaches::LinuxFirefox},
+    BrowserInstall{Layout::ProfilesIni, L{"~/.var/app/net.waterfox.waterfox/.waterfox"},
+                   L{"~/.var/app/net.waterfox.waterfox/cache/waterfox"}, ProfileCaches::LinuxFirefox},
+};
+
+constexpr std::array bravePrograms{
+    BrowserProgramRow{L{"/opt/brave.com/brave/brave"}},
+    BrowserProgramRow{L{"/opt/brave.com/brave-beta/brave"}},
+    BrowserProgramRow{L{"/opt/brave.com/brave-dev/brave"}},
+    BrowserProgramRow{L{"/opt/brave.com/brave-nightly/brave"}},
+    BrowserProgramRow{L{"/snap/brave/*/opt/brave.com/brave/brave"}},
+    BrowserProgramRow{L{"/snap/bin/brave"}, Kind::Launcher},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/com.brave.Browser"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/com.brave.Browser"}, Kind::Flatpak},
+};
+constexpr std::array vivaldiPrograms{
+    BrowserProgramRow{L{"/opt/vivaldi/vivaldi-bin"}},
+    BrowserProgramRow{L{"/opt/vivaldi-snapshot/vivaldi-bin"}},
+    BrowserProgramRow{L{"/snap/vivaldi/*/opt/vivaldi/vivaldi-bin"}},
+    BrowserProgramRow{L{"/snap/bin/vivaldi"}, Kind::Launcher},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/com.vivaldi.Vivaldi"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/com.vivaldi.Vivaldi"}, Kind::Flatpak},
+};
+constexpr std::array microsoftEdgePrograms{
+    BrowserProgramRow{L{"/opt/microsoft/msedge/msedge"}},
+    BrowserProgramRow{L{"/opt/microsoft/msedge-beta/msedge"}},
+    BrowserProgramRow{L{"/opt/microsoft/msedge-dev/msedge"}},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/com.microsoft.Edge"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/com.microsoft.Edge"}, Kind::Flatpak},
+};
+constexpr std::array libreWolfPrograms{
+    BrowserProgramRow{L{"/usr/share/librewolf/librewolf"}},
+    BrowserProgramRow{L{"/usr/lib/librewolf/librewolf"}},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/io.gitlab.librewolf-community"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/io.gitlab.librewolf-community"}, Kind::Flatpak},
+};
+constexpr std::array waterfoxPrograms{
+    BrowserProgramRow{L{"/usr/lib/waterfox/waterfox"}},
+    BrowserProgramRow{L{"/opt/waterfox/waterfox"}},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/net.waterfox.waterfox"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/net.waterfox.waterfox"}, Kind::Flatpak},
 };
 
 constexpr std::array chromeLogins{
@@ -164,17 +251,25 @@ BrowserRow caminoRow()
     return row;
 }
 
-BrowserRow firefoxRow()
+// Firefox or a browser built from it: profiles that "profiles.ini" lists, each held by ".parentlock".
+BrowserRow firefoxFamilyRow(Browser browser, QLatin1StringView name, QLatin1StringView bundleIdentifier,
+                            std::span<const BrowserInstall> installs,
+                            std::span<const BrowserProgramRow> programs)
 {
-    BrowserRow row =
-        rowOf(Browser::Firefox, Names::Browsers::firefox, L{"org.mozilla.firefox"}, BrowserFamily::Mozilla);
-    row.installs = firefoxInstalls;
-    row.programs = firefoxPrograms;
+    BrowserRow row = rowOf(browser, name, bundleIdentifier, BrowserFamily::Mozilla);
+    row.installs = installs;
+    row.programs = programs;
     row.savedLogins = firefoxLogins;
     // Firefox's favourites are its own saved logins alone.
     row.favouritesFromPasswordStore = false;
     row.holdsParentLock = true;
     return row;
+}
+
+BrowserRow firefoxRow()
+{
+    return firefoxFamilyRow(Browser::Firefox, Names::Browsers::firefox, L{"org.mozilla.firefox"},
+                            firefoxInstalls, firefoxPrograms);
 }
 
 BrowserRow operaRow()
@@ -189,13 +284,60 @@ BrowserRow operaRow()
     return row;
 }
 
-// In the order the worker tests its arguments and the daemon its quit rules.
-const std::array<BrowserRow, 7>& rows()
+// A browser built from Chromium: its profiles hold what Chromium's hold, Flash's shared objects too.
+BrowserRow chromiumRelativeRow(Browser browser, QLatin1StringView name, QLatin1StringView bundleIdentifier,
+                               std::span<const BrowserInstall> installs,
+                               std::span<const BrowserProgramRow> programs)
 {
-    static const std::array<BrowserRow, 7> table{safariRow(), webKitRow(),  googleChromeRow(), chromiumRow(),
-                                                 caminoRow(), firefoxRow(), operaRow()};
+    BrowserRow row = chromeFamilyRow(browser, name, bundleIdentifier, installs, programs);
+    row.flashInProfile = true;
+    return row;
+}
+
+BrowserRow braveRow()
+{
+    return chromiumRelativeRow(Browser::Brave, Names::Browsers::brave, L{"com.brave.Browser"}, braveInstalls,
+                               bravePrograms);
+}
+
+BrowserRow vivaldiRow()
+{
+    return chromiumRelativeRow(Browser::Vivaldi, Names::Browsers::vivaldi, L{"com.vivaldi.Vivaldi"},
+                               vivaldiInstalls, vivaldiPrograms);
+}
+
+BrowserRow microsoftEdgeRow()
+{
+    return chromiumRelativeRow(Browser::MicrosoftEdge, Names::Browsers::microsoftEdge,
+                               L{"com.microsoft.Edge"}, microsoftEdgeInstalls, microsoftEdgePrograms);
+}
+
+BrowserRow libreWolfRow()
+{
+    return firefoxFamilyRow(Browser::LibreWolf, Names::Browsers::libreWolf,
+                            L{"io.gitlab.librewolf-community"}, libreWolfInstalls, libreWolfPrograms);
+}
+
+BrowserRow waterfoxRow()
+{
+    return firefoxFamilyRow(Browser::Waterfox, Names::Browsers::waterfox, L{"net.waterfox.waterfox"},
+                            waterfoxInstalls, waterfoxPrograms);
+}
+
+// In the order of the enum: the worker tests its arguments and the daemon its quit rules so.
+const auto& rows()
+{
+    static const std::array table{safariRow(),  webKitRow(),        googleChromeRow(), chromiumRow(),
+                                  caminoRow(),  firefoxRow(),       operaRow(),        braveRow(),
+                                  vivaldiRow(), microsoftEdgeRow(), libreWolfRow(),    waterfoxRow()};
     return table;
 }
+
+// The order of old for the first seven, then the others in table order.
+constexpr std::array probeOrderList{Browser::Safari,        Browser::GoogleChrome, Browser::Chromium,
+                                    Browser::WebKit,        Browser::Camino,       Browser::Firefox,
+                                    Browser::Opera,         Browser::Brave,        Browser::Vivaldi,
+                                    Browser::MicrosoftEdge, Browser::LibreWolf,    Browser::Waterfox};
 
 constexpr std::array applicationFolderList{
     L{"/Applications"},
@@ -262,6 +404,11 @@ QList<QByteArray> cacheItems(ProfileCaches caches)
         return {"cache2", "startupCache", "thumbnails", "jumpListCache"};
     }
     return {};
+}
+
+std::span<const Browser> probeOrder()
+{
+    return probeOrderList;
 }
 
 std::vector<BrowserProgram> programs()

@@ -14,13 +14,7 @@
 
 #include <QDir>
 
-#include <array>
-
 namespace {
-
-// Installed-browser probe order, the order in which enabledBrowsersArray lists them.
-constexpr std::array probeOrder{Browser::Safari, Browser::GoogleChrome, Browser::Chromium, Browser::WebKit,
-                                Browser::Camino, Browser::Firefox,      Browser::Opera};
 
 // "~/" stands for the home folder, "/" for the system root.
 QString located(const QString& folder)
@@ -100,7 +94,7 @@ QStringList DaemonAppDelegate::checkForInstalledBrowsers() const
 {
     const Workspace& workspace = Workspace::sharedWorkspace();
     QStringList installed;
-    for (const Browser browser : probeOrder) {
+    for (const Browser browser : Browsers::probeOrder()) {
         const QString identifier = Browsers::row(browser).bundleIdentifier;
         if (!workspace.absolutePathForAppBundleWithIdentifier(identifier).isEmpty())
             installed.append(identifier);

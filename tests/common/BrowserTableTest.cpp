@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 class BrowserTableTest : public QObject
 {
     Q_OBJECT
@@ -17,13 +19,36 @@ private Q_SLOTS:
             QCOMPARE(&Browsers::row(row.browser), &row);
             names.insert(row.name);
         }
-        QCOMPARE(names,
-                 (QSet<QString>{Names::Browsers::safari, Names::Browsers::webKit,
-                                Names::Browsers::googleChrome, Names::Browsers::chromium,
-                                Names::Browsers::camino, Names::Browsers::firefox, Names::Browsers::opera}));
+        QCOMPARE(names, (QSet<QString>{Names::Browsers::safari, Names::Browsers::webKit,
+                                       Names::Browsers::googleChrome, Names::Browsers::chromium,
+                                       Names::Browsers::camino, Names::Browsers::firefox,
+                                       Names::Browsers::opera, Names::Browsers::brave,
+                                       Names::Browsers::vivaldi, Names::Browsers::microsoftEdge,
+                                       Names::Browsers::libreWolf, Names::Browsers::waterfox}));
         QCOMPARE(Browsers::fromName(u"safari"), std::nullopt);
         QCOMPARE(Browsers::fromName(u"Chromium "), std::nullopt);
         QCOMPARE(Browsers::fromName(u"Quit"), std::nullopt);
+        QCOMPARE(Browsers::fromName(u"Microsoft Edge"), Browser::MicrosoftEdge);
+        QCOMPARE(Browsers::fromName(u"Edge"), std::nullopt);
+    }
+
+    // The daemon lists what it finds in this order: every browser, once, the first seven as of old.
+    void probeOrderHasEveryBrowserOnce()
+    {
+        const auto order = Browsers::probeOrder();
+        QCOMPARE(order.size(), Browsers::table().size());
+        for (const BrowserRow& row : Browsers::table())
+            QCOMPARE(std::count(order.begin(), order.end(), row.browser), 1);
+        QCOMPARE(order[3], Browser::WebKit);
+    }
+
+    // Identifiers are what enabledBrowsersArray lists and how Opera's quit is known: never shared.
+    void identifiersAreDistinct()
+    {
+        QSet<QString> identifiers;
+        for (const BrowserRow& row : Browsers::table())
+            identifiers.insert(row.bundleIdentifier);
+        QCOMPARE(identifiers.size(), qsizetype(Browsers::table().size()));
     }
 
     void quitsMatchByNameOrOperasIdentifier()
@@ -34,6 +59,8 @@ private Q_SLOTS:
         // Opera is known only by its identifier, the others only by their names.
         QCOMPARE(Browsers::forQuit(QStringLiteral("Opera"), QStringLiteral("x.y")), std::nullopt);
         QCOMPARE(Browsers::forQuit(QStringLiteral("x"), QStringLiteral("org.mozilla.firefox")), std::nullopt);
+        QCOMPARE(Browsers::forQuit(QStringLiteral("Brave"), QStringLiteral("x.y")), Browser::Brave);
+        QCOMPARE(Browsers::forQuit(QStringLiteral("LibreWolf"), QStringLiteral("x.y")), Browser::LibreWolf);
     }
 
     void programsCarryTheirBrowsersNamesAndIdentifiers()
@@ -62,6 +89,20 @@ private Q_SLOTS:
         }
         QVERIFY(!Browsers::row(Browser::Firefox).favouritesFromPasswordStore);
         QVERIFY(Browsers::row(Browser::Camino).favouritesFromPasswordStore);
+        // Firefox's relatives are served as Firefox is, Chromium's as Chromium is.
+        for (const Browser relative : {Browser::LibreWolf, Browser::Waterfox}) {
+            QVERIFY(!Browsers::row(relative).favouritesFromPasswordStore);
+            QVERIFY(Browsers::row(relative).holdsParentLock);
+            QCOMPARE(Browsers::row(relative).savedLogins.size(),
+                     Browsers::row(Browser::Firefox).savedLogins.size());
+        }
+        for (const Browser relative : {Browser::Brave, Browser::Vivaldi, Browser::MicrosoftEdge}) {
+            QCOMPARE(Browsers::family(relative), BrowserFamily::Chrome);
+            QCOMPARE(Browsers::row(relative).extensionStoragePrefix,
+                     Browsers::row(Browser::Chromium).extensionStoragePrefix);
+            QVERIFY(Browsers::row(relative).favouritesFromPasswordStore);
+            QCOMPARE(Browsers::row(relative).flashInProfile, Browsers::row(Browser::Chromium).flashInProfile);
+        }
         QCOMPARE(Browsers::cacheItems(ProfileCaches::WholeFolder), QList<QByteArray>());
     }
 };

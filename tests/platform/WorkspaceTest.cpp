@@ -164,19 +164,41 @@ private Q_SLOTS:
         endAll(applications);
     }
 
+    void knowsInstalledBrowsersByTheirProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("identifier");
+        QTest::newRow("Chromium") << QStringLiteral("usr/lib/chromium/chromium") << QStringLiteral("Chromium")
+                                  << QStringLiteral("org.chromium.Chromium");
+        QTest::newRow("Vivaldi") << QStringLiteral("opt/vivaldi/vivaldi-bin") << QStringLiteral("Vivaldi")
+                                 << QStringLiteral("com.vivaldi.Vivaldi");
+        QTest::newRow("Microsoft Edge beta")
+            << QStringLiteral("opt/microsoft/msedge-beta/msedge") << QStringLiteral("Microsoft Edge")
+            << QStringLiteral("com.microsoft.Edge");
+        QTest::newRow("Google Chrome unstable")
+            << QStringLiteral("opt/google/chrome-unstable/chrome") << QStringLiteral("Google Chrome")
+            << QStringLiteral("com.google.Chrome");
+        QTest::newRow("Waterfox") << QStringLiteral("opt/waterfox/waterfox") << QStringLiteral("Waterfox")
+                                  << QStringLiteral("net.waterfox.waterfox");
+    }
+
     void knowsInstalledBrowsersByTheirProgram()
     {
+        QFETCH(QString, program);
+        QFETCH(QString, name);
+        QFETCH(QString, identifier);
         Sandbox sandbox;
-        const QString chromium = sandbox.rootPath(QStringLiteral("usr/lib/chromium/chromium"));
-        QVERIFY(FakeBundle::installProgram(chromium));
+        const QString path = sandbox.rootPath(program);
+        QVERIFY(FakeBundle::installProgram(path));
         QProcess browser;
-        browser.start(chromium, {});
+        browser.start(path, {});
         QVERIFY(browser.waitForStarted());
         QTRY_COMPARE(FakeBundle::runningApplicationsUnder(sandbox.root()).size(), 1);
         const RunningApplication application = FakeBundle::runningApplicationsUnder(sandbox.root()).first();
-        QCOMPARE(application.localizedName, QStringLiteral("Chromium"));
-        QCOMPARE(application.bundleIdentifier, QStringLiteral("org.chromium.Chromium"));
-        QCOMPARE(application.bundlePath, chromium);
+        QCOMPARE(application.localizedName, name);
+        QCOMPARE(application.bundleIdentifier, identifier);
+        QCOMPARE(application.bundlePath, path);
         QCOMPARE(application.processIdentifier, browser.processId());
 
         browser.kill();

@@ -11,7 +11,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+
 #include <QTest>
+#include <sys/stat.h>
 
 using CookieStores::Cookie;
 
@@ -30,9 +33,11 @@ const QList<Cookie> jar{{QStringLiteral(".example.com"), QStringLiteral("session
                         {QStringLiteral("shop.example.xy"), QStringLiteral("cart"), 13300000000000003},
                         {QStringLiteral(".other.test"), QStringLiteral("pref"), 13300000000000004}};
 
+// Firefox and the browsers built from it keep Firefox's layout.
 bool isFirefox(const QString& browser)
 {
-    return browser == QLatin1String("Firefox");
+    return browser == QLatin1String("Firefox") || browser == QLatin1String("LibreWolf") ||
+           browser == QLatin1String("Waterfox");
 }
 
 bool writeLocalState(const Sandbox& sandbox, const QString& folder, const QStringList& profiles)
@@ -122,6 +127,22 @@ bool writeFirefoxProfile(const Sandbox& sandbox, const QString& profile, const Q
     }
     return written;
 }
+
+// The install of a distribution's or the browser's own package.
+Install packageInstall(const QString& browser)
+{
+    if (browser == QLatin1String("Firefox"))
+        return {QStringLiteral(".mozilla/firefox"), QStringLiteral(".cache/mozilla/firefox")};
+    if (browser == QLatin1String("LibreWolf"))
+        return {QStringLiteral(".librewolf"), QStringLiteral(".cache/librewolf")};
+    if (browser == QLatin1String("Brave"))
+        return {QStringLiteral(".config/BraveSoftware/Brave-Browser"),
+                QStringLiteral(".cache/BraveSoftware/Brave-Browser")};
+    return {QStringLiteral(".config/chromium"), QStringLiteral(".cache/chromium")};
+}
+
+// Stands for a FIFO in place of a file.
+const QByteArray fifo("<fifo>");
 
 const QStringList firefoxProfiles{QStringLiteral("a1.default-esr"), QStringLiteral("b2.work")};
 
@@ -247,6 +268,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("browser");
         QTest::addColumn<Install>("spec");
         QTest::addColumn<Install>("installed");
+        // The browser whose first layout is compared: the browser itself, or for a browser that never
+        // had one, the browser it is built from.
+        QTest::addColumn<QString>("reference");
         const Install chromium{QStringLiteral("Library/Application Support/Chromium"),
                                QStringLiteral("Library/Caches/Chromium")};
         const Install chrome{QStringLiteral("Library/Application Support/Google/Chrome"),
@@ -255,31 +279,72 @@ private Q_SLOTS:
                             QStringLiteral("Library/Caches/com.operasoftware.Opera")};
         const Install firefox{QStringLiteral("Library/Application Support/Firefox/Profiles"),
                               QStringLiteral("Library/Caches/Firefox/Profiles")};
-        QTest::newRow("Chromium package")
-            << QStringLiteral("Chromium") << chromium << Install{".config/chromium", ".cache/chromium"};
+        QTest::newRow("Chromium package") << QStringLiteral("Chromium") << chromium
+                                          << Install{".config/chromium", ".cache/chromium"} << QString();
         QTest::newRow("Chromium Flatpak") << QStringLiteral("Chromium") << chromium
                                           << Install{".var/app/org.chromium.Chromium/config/chromium",
-                                                     ".var/app/org.chromium.Chromium/cache/chromium"};
+                                                     ".var/app/org.chromium.Chromium/cache/chromium"}
+                                          << QString();
         QTest::newRow("Chromium Snap")
             << QStringLiteral("Chromium") << chromium
-            << Install{"snap/chromium/common/chromium", "snap/chromium/common/.cache/chromium"};
-        QTest::newRow("Google Chrome package") << QStringLiteral("Google Chrome") << chrome
-                                               << Install{".config/google-chrome", ".cache/google-chrome"};
+            << Install{"snap/chromium/common/chromium", "snap/chromium/common/.cache/chromium"} << QString();
+        QTest::newRow("Google Chrome package")
+            << QStringLiteral("Google Chrome") << chrome
+            << Install{".config/google-chrome", ".cache/google-chrome"} << QString();
         QTest::newRow("Google Chrome Flatpak") << QStringLiteral("Google Chrome") << chrome
                                                << Install{".var/app/com.google.Chrome/config/google-chrome",
-                                                          ".var/app/com.google.Chrome/cache/google-chrome"};
+                                                          ".var/app/com.google.Chrome/cache/google-chrome"}
+                                               << QString();
         QTest::newRow("Opera package")
-            << QStringLiteral("Opera") << opera << Install{".config/opera", ".cache/opera"};
-        QTest::newRow("Firefox legacy")
-            << QStringLiteral("Firefox") << firefox << Install{".mozilla/firefox", ".cache/mozilla/firefox"};
+            << QStringLiteral("Opera") << opera << Install{".config/opera", ".cache/opera"} << QString();
+        QTest::newRow("Firefox legacy") << QStringLiteral("Firefox") << firefox
+                                        << Install{".mozilla/firefox", ".cache/mozilla/firefox"} << QString();
         QTest::newRow("Firefox XDG") << QStringLiteral("Firefox") << firefox
-                                     << Install{".config/mozilla/firefox", ".cache/mozilla/firefox"};
+                                     << Install{".config/mozilla/firefox", ".cache/mozilla/firefox"}
+                                     << QString();
         QTest::newRow("Firefox Flatpak") << QStringLiteral("Firefox") << firefox
                                          << Install{".var/app/org.mozilla.firefox/.mozilla/firefox",
-                                                    ".var/app/org.mozilla.firefox/cache/mozilla/firefox"};
+                                                    ".var/app/org.mozilla.firefox/cache/mozilla/firefox"}
+                                         << QString();
         QTest::newRow("Firefox Snap")
             << QStringLiteral("Firefox") << firefox
-            << Install{"snap/firefox/common/.mozilla/firefox", "snap/firefox/common/.cache/mozilla/firefox"};
+            << Install{"snap/firefox/common/.mozilla/firefox", "snap/firefox/common/.cache/mozilla/firefox"}
+            << QString();
+        const auto relative = [](const char* row, const char* browser, const Install& reference,
+                                 const char* referenceBrowser, const char* folder, const char* cache) {
+            QTest::newRow(row) << QString::fromLatin1(browser) << reference
+                               << Install{QString::fromLatin1(folder), QString::fromLatin1(cache)}
+                               << QString::fromLatin1(referenceBrowser);
+        };
+        relative("Google Chrome beta", "Google Chrome", chrome, "", ".config/google-chrome-beta",
+                 ".cache/google-chrome-beta");
+        relative("Google Chrome unstable", "Google Chrome", chrome, "", ".config/google-chrome-unstable",
+                 ".cache/google-chrome-unstable");
+        relative("Brave package", "Brave", chromium, "Chromium", ".config/BraveSoftware/Brave-Browser",
+                 ".cache/BraveSoftware/Brave-Browser");
+        relative("Brave Nightly", "Brave", chromium, "Chromium",
+                 ".config/BraveSoftware/Brave-Browser-Nightly", ".cache/BraveSoftware/Brave-Browser-Nightly");
+        relative("Brave Flatpak", "Brave", chromium, "Chromium",
+                 ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser",
+                 ".var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser");
+        relative("Vivaldi package", "Vivaldi", chromium, "Chromium", ".config/vivaldi", ".cache/vivaldi");
+        relative("Vivaldi snapshot", "Vivaldi", chromium, "Chromium", ".config/vivaldi-snapshot",
+                 ".cache/vivaldi-snapshot");
+        relative("Microsoft Edge package", "Microsoft Edge", chromium, "Chromium", ".config/microsoft-edge",
+                 ".cache/microsoft-edge");
+        relative("Microsoft Edge beta", "Microsoft Edge", chromium, "Chromium", ".config/microsoft-edge-beta",
+                 ".cache/microsoft-edge-beta");
+        relative("Microsoft Edge Flatpak", "Microsoft Edge", chromium, "Chromium",
+                 ".var/app/com.microsoft.Edge/config/microsoft-edge",
+                 ".var/app/com.microsoft.Edge/cache/microsoft-edge");
+        relative("LibreWolf legacy", "LibreWolf", firefox, "Firefox", ".librewolf", ".cache/librewolf");
+        relative("LibreWolf XDG", "LibreWolf", firefox, "Firefox", ".config/librewolf", ".cache/librewolf");
+        relative("LibreWolf Flatpak", "LibreWolf", firefox, "Firefox",
+                 ".var/app/io.gitlab.librewolf-community/.librewolf",
+                 ".var/app/io.gitlab.librewolf-community/cache/librewolf");
+        relative("Waterfox", "Waterfox", firefox, "Firefox", ".waterfox", ".cache/waterfox");
+        relative("Waterfox Flatpak", "Waterfox", firefox, "Firefox",
+                 ".var/app/net.waterfox.waterfox/.waterfox", ".var/app/net.waterfox.waterfox/cache/waterfox");
     }
 
     void linuxInstallsAreCleanedAsTheFirstLayout()
@@ -287,15 +352,22 @@ private Q_SLOTS:
         QFETCH(QString, browser);
         QFETCH(Install, spec);
         QFETCH(Install, installed);
+        QFETCH(QString, reference);
+        if (reference.isEmpty())
+            reference = browser;
         QStringList snapshots;
         QStringList messages;
         for (const bool specLayout : {true, false}) {
             const Install& install = specLayout ? spec : installed;
+            const QString passBrowser = specLayout ? reference : browser;
             Sandbox sandbox;
             QVERIFY(writeInstall(sandbox, browser, install, specLayout));
-            const PassResult pass = runPass(sandbox, browser);
+            const PassResult pass = runPass(sandbox, passBrowser);
             QVERIFY(pass.ran);
-            messages.append(pass.message);
+            // The notification names the browser: "... removed from Brave".
+            QVERIFY2(pass.message.endsWith(QStringLiteral(" removed from ") + passBrowser),
+                     qPrintable(pass.message));
+            messages.append(pass.message.chopped(passBrowser.size()));
             snapshots.append(
                 (snapshot(sandbox.homePath(install.folder)) + snapshot(sandbox.homePath(install.cache)))
                     .join(QLatin1Char('\n')));
@@ -417,6 +489,11 @@ private Q_SLOTS:
             << QByteArray("{\"nextId\":2,\"logins\":[{\"hostname\":\"https://");
         QTest::newRow("logins.json not an object")
             << QStringLiteral("Firefox") << QStringLiteral("b2.work/logins.json") << QByteArray("[]");
+        QTest::newRow("Brave Login Data a FIFO")
+            << QStringLiteral("Brave") << QStringLiteral("Profile 1/Login Data") << fifo;
+        QTest::newRow("LibreWolf logins.json truncated")
+            << QStringLiteral("LibreWolf") << QStringLiteral("b2.work/logins.json")
+            << QByteArray("{\"nextId\":2,\"logins\":[{\"hostname\":\"https://");
     }
 
     void unreadableSavedLoginsKeepEverySite()
@@ -425,10 +502,14 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QByteArray, contents);
         Sandbox sandbox;
-        const Install install = isFirefox(browser) ? Install{".mozilla/firefox", ".cache/mozilla/firefox"}
-                                                   : Install{".config/chromium", ".cache/chromium"};
+        const Install install = packageInstall(browser);
         QVERIFY(writeInstall(sandbox, browser, install, false));
-        if (contents.isEmpty()) {
+        if (contents == fifo) {
+            (void)QFile::remove(sandbox.homePath(install.folder + "/" + file));
+            QCOMPARE(
+                ::mkfifo(QFile::encodeName(sandbox.homePath(install.folder + "/" + file)).constData(), 0600),
+                0);
+        } else if (contents.isEmpty()) {
             QVERIFY(CookieStores::writeDatabase(sandbox.homePath(install.folder + "/" + file),
                                                 {QStringLiteral("CREATE TABLE logins (origin_url TEXT);")}));
         } else {
@@ -491,6 +572,99 @@ private Q_SLOTS:
         QVERIFY(QFile::link(sandbox.homePath("snap-data"), sandbox.homePath("snap/chromium")));
         QVERIFY(QDir().mkpath(sandbox.homePath("snap/chromium/common/chromium")));
         QVERIFY(PassContext::forBrowser(Browser::Chromium, SecureRemoval(false)).locations.isEmpty());
+    }
+
+    // Browsers, or channels of one, that share a folder through a link: a link is never followed,
+    // so each real folder is one install's and a pass of another browser leaves it byte for byte.
+    void foldersSharedThroughLinksBelongToOneInstall()
+    {
+        Sandbox sandbox;
+        const Install chromium{QStringLiteral(".config/chromium"), QStringLiteral(".cache/chromium")};
+        QVERIFY(writeInstall(sandbox, QStringLiteral("Chromium"), chromium, false));
+        QVERIFY(
+            writeInstall(sandbox, QStringLiteral("Vivaldi"), {".config/vivaldi", ".cache/vivaldi"}, false));
+        QVERIFY(QDir().mkpath(sandbox.homePath(".config/BraveSoftware")));
+        QVERIFY(QDir().mkpath(sandbox.homePath(".cache/BraveSoftware")));
+        QVERIFY(QFile::link(sandbox.homePath(".config/chromium"),
+                            sandbox.homePath(".config/BraveSoftware/Brave-Browser")));
+        QVERIFY(
+            QFile::link(sandbox.homePath(".config/vivaldi"), sandbox.homePath(".config/vivaldi-snapshot")));
+        // A Brave of its own whose cache folder leads to Chromium's.
+        const Install braveBeta{QStringLiteral(".config/BraveSoftware/Brave-Browser-Beta"),
+                                QStringLiteral("brave-beta-cache")};
+        QVERIFY(writeInstall(sandbox, QStringLiteral("Brave"), braveBeta, false));
+        QVERIFY(QFile::link(sandbox.homePath(".cache/chromium"),
+                            sandbox.homePath(".cache/BraveSoftware/Brave-Browser-Beta")));
+
+        const PassContext brave = PassContext::forBrowser(Browser::Brave, SecureRemoval(false));
+        QCOMPARE(brave.locations.size(), 1);
+        QCOMPARE(brave.locations.first().folder, sandbox.homePath(braveBeta.folder));
+        const PassContext vivaldi = PassContext::forBrowser(Browser::Vivaldi, SecureRemoval(false));
+        QCOMPARE(vivaldi.locations.size(), 1);
+        QCOMPARE(vivaldi.profiles.size(), 2);
+
+        const QStringList before =
+            snapshot(sandbox.homePath(chromium.folder)) + snapshot(sandbox.homePath(chromium.cache));
+        QVERIFY(runPass(sandbox, QStringLiteral("Brave")).ran);
+        QCOMPARE(snapshot(sandbox.homePath(chromium.folder)) + snapshot(sandbox.homePath(chromium.cache)),
+                 before);
+        QCOMPARE(cookiesLeft(sandbox, braveBeta.folder + "/Default/Cookies", false),
+                 QStringList{QStringLiteral(".example.com|session")});
+    }
+
+    // LibreWolf's two homes: a profile both lists is one, a listed link or a folder outside the home
+    // none.
+    void libreWolfProfilesCountOnceAndOnlyInTheHome()
+    {
+        Sandbox sandbox;
+        const Install legacy{QStringLiteral(".librewolf"), QStringLiteral(".cache/librewolf")};
+        QVERIFY(writeInstall(sandbox, QStringLiteral("LibreWolf"), legacy, false));
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        QVERIFY(QDir().mkpath(sandbox.homePath(".config/librewolf/own.default")));
+        QVERIFY(QFile::link(sandbox.homePath(".librewolf/b2.work"),
+                            sandbox.homePath(".config/librewolf/linked")));
+        QVERIFY(sandbox.writeFile(
+            ".config/librewolf/profiles.ini",
+            "[Profile0]\nIsRelative=0\nPath=" + sandbox.homePath(".librewolf/a1.default-esr").toUtf8() +
+                "\n[Profile1]\nIsRelative=0\nPath=" + outside.path().toUtf8() +
+                "\n[Profile2]\nIsRelative=1\nPath=linked\n"
+                "[Profile3]\nIsRelative=1\nPath=own.default\n"));
+        const PassContext context = PassContext::forBrowser(Browser::LibreWolf, SecureRemoval(false));
+        QStringList folders;
+        for (const BrowserProfile& profile : context.profiles)
+            folders.append(profile.folder);
+        QCOMPARE(folders, (QStringList{sandbox.homePath(".librewolf/b2.work"),
+                                       sandbox.homePath(".librewolf/a1.default-esr"),
+                                       sandbox.homePath(".config/librewolf/own.default")}));
+    }
+
+    // A Chrome-family install whose "Local State" is missing, not JSON or of another shape names no
+    // profile: nothing of it is touched.
+    void braveWithoutAReadableLocalStateIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("localState");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("truncated") << QByteArray("{\"profile\":{\"info_cache\":{\"Default\":");
+        QTest::newRow("other shape") << QByteArray("{\"profile\":{\"info_cache\":[\"Default\"]}}");
+        QTest::newRow("not text") << QByteArray("\xff\xfe\0\x01", 4);
+    }
+
+    void braveWithoutAReadableLocalStateIsLeftAlone()
+    {
+        QFETCH(QByteArray, localState);
+        Sandbox sandbox;
+        const Install brave{QStringLiteral(".config/BraveSoftware/Brave-Browser"),
+                            QStringLiteral(".cache/BraveSoftware/Brave-Browser")};
+        QVERIFY(writeInstall(sandbox, QStringLiteral("Brave"), brave, false));
+        const QString localStatePath = sandbox.homePath(brave.folder + "/Local State");
+        QVERIFY(QFile::remove(localStatePath));
+        if (!localState.isEmpty())
+            QVERIFY(sandbox.writeFile(brave.folder + "/Local State", localState));
+        const QStringList before =
+            snapshot(sandbox.homePath(brave.folder)) + snapshot(sandbox.homePath(brave.cache));
+        QVERIFY(runPass(sandbox, QStringLiteral("Brave")).ran);
+        QCOMPARE(snapshot(sandbox.homePath(brave.folder)) + snapshot(sandbox.homePath(brave.cache)), before);
     }
 
     void operaKeepsItsProfileInDefaultOrInItsFolder()
