@@ -3,6 +3,7 @@
 // cookie. Skipped where the browsers are not installed.
 #include "Sandbox.h"
 #include "TestKeyring.h"
+#include "worker/MozLz4.h"
 #include "worker/Sqlite.h"
 
 #include <QDateTime>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -158,69 +160,152 @@ bool runChromium(const Sandbox& sandbox, CookieServer& server, const QString& ur
     return served && ended;
 }
 
+// Whether data arrived within 30 s; the event loop turns meanwhile, so that this process's own web
+// server answers the browser.
+bool awaitData(QTcpSocket& socket)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (socket.bytesAvailable() == 0 && socket.state() == QAbstractSocket::ConnectedState &&
+           clock.elapsed() < 30000)
+        QTest::qWait(10);
+    return socket.bytesAvailable() > 0;
+}
+
 // One Marionette message: "<length>:<json>", the length in bytes of the JSON text.
 QJsonValue marionetteReply(QTcpSocket& socket)
 {
     QByteArray buffer;
-    while (!buffer.contains(':') && buffer.size() < 16 &&
-           (socket.bytesAvailable() || socket.waitForReadyRead(10000)))
+    while (!buffer.contains(':') && buffer.size() < 16 && awaitData(socket))
         buffer += socket.read(1);
     const qsizetype colon = buffer.indexOf(':');
     if (colon < 0)
         return {};
     const qsizetype length = buffer.left(colon).toLongLong();
     QByteArray body = buffer.mid(colon + 1);
-    while (body.size() < length && (socket.bytesAvailable() || socket.waitForReadyRead(10000)))
+    while (body.size() < length && awaitData(socket))
         body += socket.read(length - body.size());
     const QJsonDocument document = QJsonDocument::fromJson(body);
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
 }
 
-bool marionetteCommand(QTcpSocket& socket, int id, const QString& name, const QJsonObject& parameters)
+// A session on Firefox's remote-control port (Marionette, port written by Firefox into
+// "MarionetteActivePort" of the profile).
+class Marionette
 {
-    const QByteArray body = QJsonDocument(QJsonArray{0, id, name, parameters}).toJson(QJsonDocument::Compact);
-    socket.write(QByteArray::number(body.size()) + ':' + body);
-    const QJsonArray reply = marionetteReply(socket).toArray();
-    return reply.size() == 4 && reply.at(1).toInt() == id && reply.at(2).isNull();
-}
+public:
+    // Waits up to 30 s for the port, then opens a session.
+    bool connect(const QString& profile)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        quint16 port = 0;
+        while (port == 0 && clock.elapsed() < 30000) {
+            QFile portFile(profile + QStringLiteral("/MarionetteActivePort"));
+            if (portFile.open(QIODevice::ReadOnly))
+                port = portFile.readAll().trimmed().toUShort();
+            if (port == 0)
+                QTest::qWait(100);
+        }
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        return port != 0 && m_socket.waitForConnected(10000) && marionetteReply(m_socket).isObject() &&
+               command(QStringLiteral("WebDriver:NewSession"), {}).has_value();
+    }
 
-// Firefox's own quit, asked over its remote-control port (Marionette, port written by Firefox into
-// "MarionetteActivePort" of the profile): a signal would lose the cookies it has not yet written, and
-// a page closing its own window leaves Firefox running whenever another tab has opened beside it.
-bool quitFirefox(const QString& profile)
+    // The command's result; nullopt when it failed.
+    std::optional<QJsonValue> command(const QString& name, const QJsonObject& parameters)
+    {
+        const int id = ++m_lastId;
+        const QByteArray body =
+            QJsonDocument(QJsonArray{0, id, name, parameters}).toJson(QJsonDocument::Compact);
+        m_socket.write(QByteArray::number(body.size()) + ':' + body);
+        const QJsonArray reply = marionetteReply(m_socket).toArray();
+        if (reply.size() != 4 || reply.at(1).toInt() != id || !reply.at(2).isNull())
+            return std::nullopt;
+        return reply.at(3);
+    }
+
+    // A script run in the current tab; its value, nullopt when it failed.
+    std::optional<QJsonValue> script(const QString& source, const QJsonArray& arguments = {})
+    {
+        const auto result =
+            command(QStringLiteral("WebDriver:ExecuteScript"),
+                    {{QStringLiteral("script"), source}, {QStringLiteral("args"), arguments}});
+        if (!result)
+            return std::nullopt;
+        return result->toObject().value(QStringLiteral("value"));
+    }
+
+private:
+    QTcpSocket m_socket;
+    int m_lastId = 0;
+};
+
+// Firefox, headless, on its profile with the remote control on; killed if still running at the end.
+// It quits through its own shutdown, asked over the remote control: a signal would lose the cookies it
+// has not yet written, and a page closing its own window leaves Firefox running whenever another tab
+// has opened beside it.
+class RunningFirefox
 {
-    QFile portFile(profile + QStringLiteral("/MarionetteActivePort"));
-    if (!portFile.open(QIODevice::ReadOnly))
-        return false;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, portFile.readAll().trimmed().toUShort());
-    return socket.waitForConnected(10000) && marionetteReply(socket).isObject() &&
-           marionetteCommand(socket, 1, QStringLiteral("WebDriver:NewSession"), {}) &&
-           marionetteCommand(socket, 2, QStringLiteral("Marionette:Quit"),
-                             {{QStringLiteral("flags"), QJsonArray{QStringLiteral("eAttemptQuit")}}});
-}
+public:
+    RunningFirefox(const Sandbox& sandbox, const QString& profile, const QStringList& urls)
+        : m_profile(profile)
+    {
+        m_process.setProcessEnvironment(sandbox.environment());
+        // Not read by the test, which waits on the remote control: a full pipe would stop Firefox.
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        QFile::remove(profile + QStringLiteral("/MarionetteActivePort"));
+        m_process.start(firefoxProgram,
+                        QStringList{QStringLiteral("--headless"), QStringLiteral("--marionette"),
+                                    QStringLiteral("--profile"), profile} +
+                            urls);
+    }
+    ~RunningFirefox()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    RunningFirefox(const RunningFirefox&) = delete;
+    RunningFirefox& operator=(const RunningFirefox&) = delete;
+
+    QProcess& process() { return m_process; }
+    // The remote control, connected on first use; nullptr when it could not be.
+    Marionette* remote()
+    {
+        if (!m_connected)
+            m_connected = m_process.waitForStarted() && m_remote.connect(m_profile);
+        return m_connected ? &m_remote : nullptr;
+    }
+    // Asks Firefox to quit ("eAttemptQuit") or restart ("eRestart") and, for a quit, waits for its end.
+    bool quit(const QString& flag = QStringLiteral("eAttemptQuit"))
+    {
+        Marionette* control = remote();
+        const bool asked = control && control->command(QStringLiteral("Marionette:Quit"),
+                                                       {{QStringLiteral("flags"), QJsonArray{flag}}});
+        return asked && (flag != QLatin1String("eAttemptQuit") || m_process.waitForFinished(60000));
+    }
+
+private:
+    QString m_profile;
+    QProcess m_process;
+    Marionette m_remote;
+    bool m_connected = false;
+};
 
 // Firefox, headless, on one page of its profile, quit once the page has been served.
 bool runFirefox(const Sandbox& sandbox, CookieServer& server, const QString& profile, const QString& url)
 {
-    QProcess browser;
-    browser.setProcessEnvironment(sandbox.environment());
     const int pages = server.pagesServed() + 1;
-    QFile::remove(profile + QStringLiteral("/MarionetteActivePort"));
-    browser.start(firefoxProgram, {QStringLiteral("--headless"), QStringLiteral("--marionette"),
-                                   QStringLiteral("--profile"), profile, url});
-    const bool served = browser.waitForStarted() && waitForPages(server, pages, browser);
+    RunningFirefox firefox(sandbox, profile, {url});
+    const bool served = firefox.process().waitForStarted() && waitForPages(server, pages, firefox.process());
     QTest::qWait(500);
-    const bool asked = served && quitFirefox(profile);
-    const bool ended = browser.waitForFinished(60000);
-    if (!ended) {
-        browser.kill();
-        browser.waitForFinished();
-    }
-    if (!served || !asked || !ended)
-        qWarning("Firefox on %s: page served %d, quit asked %d, ended %d", qPrintable(url), served, asked,
-                 ended);
-    return served && asked && ended;
+    const bool ended = served && firefox.quit();
+    if (!served || !ended)
+        qWarning("Firefox on %s: page served %d, quit %d", qPrintable(url), served, ended);
+    return served && ended;
 }
 
 // A new Firefox profile "e2e" with the remote-control port on a free port of Firefox's choosing
@@ -253,6 +338,46 @@ QString makeFirefoxProfile(const Sandbox& sandbox)
                 "user_pref(\"startup.homepage_welcome_url.additional\", \"\");\n"
                 "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n");
     return profile;
+}
+
+// Preferences added to a profile's "user.js".
+bool addFirefoxPrefs(const QString& profile, const QByteArray& prefs)
+{
+    QFile file(profile + QStringLiteral("/user.js"));
+    return file.open(QIODevice::Append) && file.write(prefs) == prefs.size();
+}
+
+// What each tab of a running Firefox sees once loaded: host -> "<document.cookie>|<sessionStorage
+// "sid">"; empty when a tab did not load in time.
+QHash<QString, QString> tabsSeen(Marionette& remote)
+{
+    QHash<QString, QString> seen;
+    const auto handles = remote.command(QStringLiteral("WebDriver:GetWindowHandles"), {});
+    if (!handles)
+        return {};
+    for (const QJsonValue handle : handles->toArray()) {
+        if (!remote.command(QStringLiteral("WebDriver:SwitchToWindow"), {{QStringLiteral("handle"), handle}}))
+            return {};
+        QElapsedTimer clock;
+        clock.start();
+        QJsonValue tab;
+        while (!tab.isArray() && clock.elapsed() < 30000) {
+            tab =
+                remote
+                    .script(QStringLiteral(
+                        "return document.readyState == 'complete' && location.protocol == 'http:' ? "
+                        "[location.hostname, document.cookie, sessionStorage.getItem('sid') || ''] : null;"))
+                    .value_or(QJsonValue());
+            if (!tab.isArray())
+                QTest::qWait(100);
+        }
+        if (!tab.isArray())
+            return {};
+        const QJsonArray values = tab.toArray();
+        seen.insert(values.at(0).toString(),
+                    values.at(1).toString() + QLatin1Char('|') + values.at(2).toString());
+    }
+    return seen;
 }
 
 // A new Firefox profile in which `site` has set its cookies; empty when that failed.
@@ -468,6 +593,58 @@ private Q_SLOTS:
         QCOMPARE(server.checked().value(favourite), QStringLiteral("session=1"));
         QCOMPARE(server.checked().value(other), QString());
     }
+    // Firefox's session restore brings back the tabs of both sites after a pass, with the
+    // favourite's session cookie and sessionStorage and without the other site's.
+    void firefoxRestoresOnlyTheFavouritesSession()
+    {
+        if (!QFile::exists(firefoxProgram))
+            QSKIP("Firefox ESR is not installed here (/usr/bin/firefox-esr)");
+        Sandbox sandbox;
+        CookieServer server;
+        QVERIFY(server.port() != 0);
+        const QString profile = makeFirefoxProfile(sandbox);
+        QVERIFY(!profile.isEmpty());
+        QVERIFY(addFirefoxPrefs(profile, "user_pref(\"browser.startup.page\", 3);\n"
+                                         "user_pref(\"browser.sessionstore.restore_on_demand\", false);\n"));
+        const QString favourite = QStringLiteral("127.0.0.1");
+        const QString other = QStringLiteral("localhost");
+        const QString state = QStringLiteral("document.cookie = 'sid=' + arguments[0] + '; path=/'; "
+                                             "sessionStorage.setItem('sid', arguments[0]);");
+        {
+            RunningFirefox firefox(sandbox, profile, {server.url(favourite, QStringLiteral("/check"))});
+            Marionette* remote = firefox.remote();
+            QVERIFY(remote);
+            QVERIFY(waitForPages(server, 1, firefox.process()));
+            QVERIFY(remote->script(state, {QStringLiteral("kept-session")}));
+            const auto tab = remote->command(QStringLiteral("WebDriver:NewWindow"),
+                                             {{QStringLiteral("type"), QStringLiteral("tab")}});
+            QVERIFY(tab);
+            QVERIFY(remote->command(
+                QStringLiteral("WebDriver:SwitchToWindow"),
+                {{QStringLiteral("handle"), tab->toObject().value(QStringLiteral("handle"))}}));
+            QVERIFY(remote->command(QStringLiteral("WebDriver:Navigate"),
+                                    {{QStringLiteral("url"), server.url(other, QStringLiteral("/check"))}}));
+            QVERIFY(remote->script(state, {QStringLiteral("other-session")}));
+            QCOMPARE(tabsSeen(*remote).value(other), QStringLiteral("sid=other-session|other-session"));
+            QVERIFY(firefox.quit());
+        }
+        QFile session(profile + QStringLiteral("/sessionstore.jsonlz4"));
+        QVERIFY(session.open(QIODevice::ReadOnly));
+        const auto written = MozLz4::decompressed(session.readAll(), 1 << 24);
+        QVERIFY(written && written->contains("other-session") && written->contains("kept-session"));
+        QVERIFY(saveFirefoxLogin(profile, server.url(favourite, QString())));
+
+        QVERIFY(runWorker(sandbox, QStringLiteral("Firefox")));
+        RunningFirefox restored(sandbox, profile, {});
+        Marionette* remote = restored.remote();
+        QVERIFY(remote);
+        const QHash<QString, QString> tabs = tabsSeen(*remote);
+        QCOMPARE(tabs.size(), 2);
+        QCOMPARE(tabs.value(favourite), QStringLiteral("sid=kept-session|kept-session"));
+        QCOMPARE(tabs.value(other), QStringLiteral("|"));
+        QVERIFY(restored.quit());
+    }
+
     // The browser started again while the pass of its quit still runs, 0 to 100 ms after the
     // worker: a browser that is back keeps every store whole and its favourite signed in.
     void firefoxStartedDuringAPassLosesNothing()
