@@ -21,6 +21,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <functional>
@@ -39,8 +41,9 @@ constexpr int raceRounds = 2;
 constexpr int chromiumRaceRounds = 1;
 constexpr int jarCookies = 20000;
 
-// A web server on 127.0.0.1 that sets a plain and a tracking cookie on "/set" and writes down the
-// cookies each host sends on "/check".
+// A web server on 127.0.0.1 that sets a plain and a tracking cookie, a localStorage item and an
+// IndexedDB value on "/set", and on "/check" writes down the cookies each host sends and the storage
+// its page sees. A page counts as served once its script has reported.
 class CookieServer : public QObject
 {
 public:
@@ -62,8 +65,15 @@ public:
     }
     // host -> the Cookie header of its last "/check" (empty text when none was sent).
     [[nodiscard]] const QHash<QString, QString>& checked() const { return m_checked; }
+    // host -> what its last "/check" page saw: "<localStorage item>|<IndexedDB value>", each empty
+    // when missing.
+    [[nodiscard]] const QHash<QString, QString>& stored() const { return m_stored; }
     [[nodiscard]] int pagesServed() const { return m_pages; }
-    void forgetChecks() { m_checked.clear(); }
+    void forgetChecks()
+    {
+        m_checked.clear();
+        m_stored.clear();
+    }
 
 private:
     void answer(QTcpSocket* socket)
@@ -73,7 +83,7 @@ private:
         if (!request.contains("\r\n\r\n"))
             return;
         const QList<QByteArray> lines = request.split('\n');
-        const QByteArray path = lines.first().split(' ').value(1);
+        const QUrl target(QString::fromLatin1(lines.first().split(' ').value(1)));
         QString host;
         QString cookie;
         for (const QByteArray& line : lines) {
@@ -84,18 +94,30 @@ private:
                 cookie = QString::fromLatin1(trimmed.mid(7).trimmed());
         }
         m_requests.remove(socket);
-        QByteArray response;
-        const QByteArray page = "<html><body>ok</body></html>";
-        if (path == "/set") {
-            response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
-                       "Set-Cookie: session=1; Max-Age=86400; Path=/\r\n"
-                       "Set-Cookie: UIDtrack=2; Max-Age=86400; Path=/\r\n";
-            ++m_pages;
-        } else if (path == "/check") {
+        QByteArray response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n";
+        QByteArray page = "<html><body>ok</body></html>";
+        const QString path = target.path();
+        if (path == QLatin1String("/set")) {
+            response += "Set-Cookie: session=1; Max-Age=86400; Path=/\r\n"
+                        "Set-Cookie: UIDtrack=2; Max-Age=86400; Path=/\r\n";
+            page = storagePage("localStorage.setItem('kept', 'local-kept');"
+                               "const store = db.transaction('s', 'readwrite').objectStore('s');"
+                               "await done(store.put('idb-kept', 'k'));"
+                               "report('/stored');");
+        } else if (path == QLatin1String("/check")) {
             QStringList sent = cookie.split(QLatin1String("; "), Qt::SkipEmptyParts);
             sent.sort();
             m_checked.insert(host, sent.join(QLatin1Char(' ')));
-            response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+            page =
+                storagePage("const value = await done(db.transaction('s').objectStore('s').get('k'));"
+                            "report('/seen?local=' + encodeURIComponent(localStorage.getItem('kept') || '') +"
+                            "       '&idb=' + encodeURIComponent(value || ''));");
+        } else if (path == QLatin1String("/stored") || path == QLatin1String("/seen")) {
+            const QUrlQuery query(target);
+            if (path == QLatin1String("/seen"))
+                m_stored.insert(host, query.queryItemValue(QStringLiteral("local"), QUrl::FullyDecoded) +
+                                          QLatin1Char('|') +
+                                          query.queryItemValue(QStringLiteral("idb"), QUrl::FullyDecoded));
             ++m_pages;
         } else {
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -107,9 +129,29 @@ private:
         socket->disconnectFromHost();
     }
 
+    // A page that runs `body` with the open IndexedDB database "kept" (object store "s") as `db`;
+    // whatever fails, it reports to "/seen" at the end.
+    static QByteArray storagePage(const QByteArray& body)
+    {
+        return "<html><body>ok<script>"
+               "const done = (request) => new Promise((resolve, reject) => {"
+               "  request.onsuccess = () => resolve(request.result);"
+               "  request.onerror = () => reject(request.error); });"
+               "let reported = false;"
+               "const report = (path) => { reported = true; return fetch(path); };"
+               "(async () => {"
+               "  const opening = indexedDB.open('kept', 1);"
+               "  opening.onupgradeneeded = () => opening.result.createObjectStore('s');"
+               "  const db = await done(opening);" +
+               body +
+               "})().catch(() => {}).finally(() => { if (!reported) report('/seen'); });"
+               "</script></body></html>";
+    }
+
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_requests;
     QHash<QString, QString> m_checked;
+    QHash<QString, QString> m_stored;
     int m_pages = 0;
 };
 
@@ -474,7 +516,8 @@ QString firefoxDamage(const QString& profile)
 // Quit, then start again after 0 to 100 ms, `rounds` times over: each time the jar is filled by
 // `fill` while the browser is closed, the built worker's pass for `browser` starts as a quit starts
 // it, and `runAgain` runs the browser on the favourite's "/check" page. After each round `damage`
-// must find nothing and the favourite's cookie must have been sent. Returns the first failure,
+// must find nothing, the favourite's cookie must have been sent and its page must have seen its
+// localStorage item and IndexedDB value. Returns the first failure,
 // empty when none; prints how often the browser came back during the pass and the pass times.
 QString race(const Sandbox& sandbox, CookieServer& server, const QString& browser, int rounds,
              const std::function<bool()>& fill, const std::function<bool()>& runAgain,
@@ -513,6 +556,9 @@ QString race(const Sandbox& sandbox, CookieServer& server, const QString& browse
                 return name + found;
             if (!server.checked().value(QStringLiteral("127.0.0.1")).contains(QLatin1String("session=1")))
                 return name + QStringLiteral("the favourite's cookie was not sent");
+            if (const QString seen = server.stored().value(QStringLiteral("127.0.0.1"));
+                seen != QLatin1String("local-kept|idb-kept"))
+                return name + QStringLiteral("the favourite's page saw its storage as \"%1\"").arg(seen);
         }
     }
     std::sort(passTimes.begin(), passTimes.end());
@@ -569,6 +615,8 @@ private Q_SLOTS:
         QVERIFY(runChromium(sandbox, server, server.url(other, QStringLiteral("/check"))));
         QCOMPARE(server.checked().value(favourite), QStringLiteral("session=1"));
         QCOMPARE(server.checked().value(other), QString());
+        QCOMPARE(server.stored().value(favourite), QStringLiteral("local-kept|idb-kept"));
+        QCOMPARE(server.stored().value(other), QStringLiteral("|"));
     }
 
     void firefoxKeepsOnlyTheSavedLoginsSite()
@@ -592,6 +640,8 @@ private Q_SLOTS:
         QVERIFY(runFirefox(sandbox, server, profile, server.url(other, QStringLiteral("/check"))));
         QCOMPARE(server.checked().value(favourite), QStringLiteral("session=1"));
         QCOMPARE(server.checked().value(other), QString());
+        QCOMPARE(server.stored().value(favourite), QStringLiteral("local-kept|idb-kept"));
+        QCOMPARE(server.stored().value(other), QStringLiteral("|"));
     }
     // Firefox's session restore brings back the tabs of both sites after a pass, with the
     // favourite's session cookie and sessionStorage and without the other site's.
