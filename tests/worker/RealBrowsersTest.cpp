@@ -250,9 +250,20 @@ public:
                 QTest::qWait(100);
         }
         m_socket.connectToHost(QHostAddress::LocalHost, port);
-        return port != 0 && m_socket.waitForConnected(10000) && marionetteReply(m_socket).isObject() &&
-               command(QStringLiteral("WebDriver:NewSession"), {}).has_value();
+        if (port == 0 || !m_socket.waitForConnected(10000) || !marionetteReply(m_socket).isObject())
+            return false;
+        const auto session = command(QStringLiteral("WebDriver:NewSession"), {});
+        m_processIdentifier = session.value_or(QJsonValue())
+                                  .toObject()
+                                  .value(QStringLiteral("capabilities"))
+                                  .toObject()
+                                  .value(QStringLiteral("moz:processID"))
+                                  .toInteger();
+        return session.has_value();
     }
+
+    // The process of the Firefox connected to.
+    [[nodiscard]] qint64 processIdentifier() const { return m_processIdentifier; }
 
     // The command's result; nullopt when it failed.
     std::optional<QJsonValue> command(const QString& name, const QJsonObject& parameters)
@@ -281,6 +292,7 @@ public:
 private:
     QTcpSocket m_socket;
     int m_lastId = 0;
+    qint64 m_processIdentifier = 0;
 };
 
 // Firefox, headless, on its profile with the remote control on; killed if still running at the end.
@@ -447,6 +459,16 @@ bool saveFirefoxLogin(const QString& profile, const QString& site)
     return true;
 }
 
+// Secure deletion on, and a Firefox profile in which `site` has set its cookies and storage and has
+// a saved password; empty when that failed.
+QString signedInFirefoxProfile(const Sandbox& sandbox, CookieServer& server, const QString& site)
+{
+    if (!sandbox.writeDefaults({{QStringLiteral("secureDeleteData"), true}}))
+        return QString();
+    const QString profile = firefoxProfileWithCookies(sandbox, server, site);
+    return !profile.isEmpty() && saveFirefoxLogin(profile, server.url(site, QString())) ? profile : QString();
+}
+
 // Cookies of `count` sites that are no favourite, added while the browser is closed, as years of
 // browsing leave them: copies of the jar's first cookie under other hosts and names, with creation
 // times of their own.
@@ -566,6 +588,49 @@ QString race(const Sandbox& sandbox, CookieServer& server, const QString& browse
           qPrintable(browser), raced, qsizetype(passTimes.size()), passTimes.at(passTimes.size() / 2),
           passTimes.last());
     return QString();
+}
+
+// The daemon of the built bundle; what it and the workers it starts write to the system log is kept.
+// It knows the real browsers by their programs under the real system root (the sandbox's home stays).
+class RunningDaemon
+{
+public:
+    explicit RunningDaemon(const Sandbox& sandbox)
+    {
+        QProcessEnvironment environment = sandbox.environment();
+        environment.remove(QStringLiteral("VELTRANE_ROOT"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(BuiltSuite::executable(BuiltSuite::daemonBundle()), {});
+    }
+    ~RunningDaemon()
+    {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    RunningDaemon(const RunningDaemon&) = delete;
+    RunningDaemon& operator=(const RunningDaemon&) = delete;
+
+    QString log()
+    {
+        m_log += QString::fromUtf8(m_process.readAll());
+        return m_log;
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+// The cookies fillJar() added that are still in the jar; -1 while the jar cannot be read.
+qint64 filledCookies(const QString& database)
+{
+    Sqlite jar;
+    if (!jar.open(database))
+        return -1;
+    const auto rows =
+        jar.executeQuery(QStringLiteral("SELECT COUNT(*) AS n FROM moz_cookies WHERE host LIKE '.site%';"));
+    return rows && rows->size() == 1 ? rows->first().value(QStringLiteral("n")).toLongLong() : -1;
 }
 
 // A password saved from a web form of `site` ("http://host:port"), as Chromium stores it.
@@ -702,12 +767,10 @@ private Q_SLOTS:
         if (!QFile::exists(firefoxProgram))
             QSKIP("Firefox ESR is not installed here (/usr/bin/firefox-esr)");
         Sandbox sandbox;
-        QVERIFY(sandbox.writeDefaults({{QStringLiteral("secureDeleteData"), true}}));
         CookieServer server;
         const QString favourite = QStringLiteral("127.0.0.1");
-        const QString profile = firefoxProfileWithCookies(sandbox, server, favourite);
+        const QString profile = signedInFirefoxProfile(sandbox, server, favourite);
         QVERIFY(!profile.isEmpty());
-        QVERIFY(saveFirefoxLogin(profile, server.url(favourite, QString())));
 
         const QString cookies = profile + QStringLiteral("/cookies.sqlite");
         const QString failure = race(
@@ -721,6 +784,65 @@ private Q_SLOTS:
             },
             [&] { return firefoxDamage(profile); });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Firefox's own restart (its remote control's "eRestart") with the daemon watching: the new
+    // process takes the profile as the old one ends, so the quit makes no pass; the restarted Firefox
+    // sends the favourite's cookie and sees its storage, nothing is set aside, and its own quit later
+    // gets its pass.
+    void firefoxRestartingItselfLosesNothing()
+    {
+        if (!QFile::exists(firefoxProgram))
+            QSKIP("Firefox ESR is not installed here (/usr/bin/firefox-esr)");
+        Sandbox sandbox;
+        CookieServer server;
+        const QString favourite = QStringLiteral("127.0.0.1");
+        const QString profile = signedInFirefoxProfile(sandbox, server, favourite);
+        QVERIFY(!profile.isEmpty());
+        const QString cookies = profile + QStringLiteral("/cookies.sqlite");
+        QVERIFY(fillJar(cookies, QStringLiteral("moz_cookies"), QStringLiteral("host"),
+                        QStringLiteral("creationTime"), jarCookies));
+        RunningDaemon daemon(sandbox);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return sandbox.readDefaults().contains(QStringLiteral("enabledBrowsersArray")); }, 10000));
+
+        const int first = server.pagesServed() + 1;
+        RunningFirefox firefox(sandbox, profile, {server.url(favourite, QStringLiteral("/check"))});
+        QVERIFY(firefox.remote());
+        QVERIFY(waitForPages(server, first, firefox.process()));
+        QTest::qWait(1000); // seen by the daemon's look for new processes, twice a second
+        server.forgetChecks();
+        const int pages = server.pagesServed() + 1;
+        QVERIFY(firefox.quit(QStringLiteral("eRestart")));
+        QVERIFY(firefox.process().waitForFinished(60000));
+        // The restarted Firefox restores its tab, which loads the page again.
+        QVERIFY(QTest::qWaitFor([&] { return server.pagesServed() >= pages; }, 60000));
+        QVERIFY(server.checked().value(favourite).contains(QLatin1String("session=1")));
+        QCOMPARE(server.stored().value(favourite), QStringLiteral("local-kept|idb-kept"));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] { return daemon.log().contains(QLatin1String("Firefox started again")); }, 5000),
+                 qPrintable(daemon.log()));
+
+        Marionette restarted;
+        QVERIFY(restarted.connect(profile));
+        const QString process = QStringLiteral("/proc/%1").arg(restarted.processIdentifier());
+        QVERIFY(restarted.processIdentifier() > 0 && QFileInfo::exists(process));
+        const qsizetype logged = daemon.log().size();
+        QVERIFY(restarted.command(QStringLiteral("Marionette:Quit"),
+                                  {{QStringLiteral("flags"), QJsonArray{QStringLiteral("eAttemptQuit")}}}));
+        QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(process); }, 60000));
+        // Its quit is cleaned.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return daemon.log().mid(logged).contains(QLatin1String("Veltrane pass for Firefox")); },
+                60000),
+            qPrintable(daemon.log()));
+        QCOMPARE(filledCookies(cookies), 0);
+        QCOMPARE(firefoxDamage(profile), QString());
+        server.forgetChecks();
+        QVERIFY(runFirefox(sandbox, server, profile, server.url(favourite, QStringLiteral("/check"))));
+        QCOMPARE(server.checked().value(favourite), QStringLiteral("session=1"));
+        QCOMPARE(server.stored().value(favourite), QStringLiteral("local-kept|idb-kept"));
     }
 
     void chromiumStartedDuringAPassLosesNothing()
