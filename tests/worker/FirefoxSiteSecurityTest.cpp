@@ -1,4 +1,5 @@
 #include "worker/FirefoxSiteSecurity.h"
+#include "CookieStores.h"
 #include "LockHolder.h"
 #include "Sandbox.h"
 #include "SiteDataSupport.h"
@@ -6,29 +7,18 @@
 #include <QFile>
 #include <QMap>
 #include <QTest>
-#include <QtEndian>
 
 using namespace SiteDataSupport;
 
 namespace {
 
 const KeepList keepExample{{QStringLiteral("example.com")}, false};
-constexpr qsizetype slotSize = 6 + 256 + 24;
+constexpr qsizetype slotSize = CookieStores::firefoxSecuritySlotSize;
 
-// One slot as the browser writes it: the checksum makes the XOR of every 16-bit word zero.
 QByteArray slot(const QByteArray& key, const QByteArray& value = "1797140147000,1,1", quint16 score = 3,
                 quint16 day = 20435)
 {
-    QByteArray bytes(slotSize, '\0');
-    qToBigEndian(score, bytes.data() + 2);
-    qToBigEndian(day, bytes.data() + 4);
-    bytes.replace(6, key.size(), key);
-    bytes.replace(6 + 256, value.size(), value);
-    quint16 checksum = 0;
-    for (qsizetype at = 2; at < slotSize; at += 2)
-        checksum ^= qFromBigEndian<quint16>(bytes.constData() + at);
-    qToBigEndian(checksum, bytes.data());
-    return bytes;
+    return CookieStores::firefoxSecuritySlot(key, value, score, day);
 }
 
 } // namespace
