@@ -622,6 +622,17 @@ private:
     QString m_log;
 };
 
+// Whether a worker of the built bundle runs.
+bool workerRunning()
+{
+    const QString worker = QFileInfo(BuiltSuite::executable(BuiltSuite::workerBundle())).canonicalFilePath();
+    for (const QString& process : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(process)) == worker)
+            return true;
+    }
+    return false;
+}
+
 // The cookies fillJar() added that are still in the jar; -1 while the jar cannot be read.
 qint64 filledCookies(const QString& database)
 {
@@ -831,13 +842,12 @@ private Q_SLOTS:
         QVERIFY(restarted.command(QStringLiteral("Marionette:Quit"),
                                   {{QStringLiteral("flags"), QJsonArray{QStringLiteral("eAttemptQuit")}}}));
         QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(process); }, 60000));
-        // Its quit is cleaned.
-        QVERIFY2(
-            QTest::qWaitFor(
-                [&] { return daemon.log().mid(logged).contains(QLatin1String("Veltrane pass for Firefox")); },
-                60000),
-            qPrintable(daemon.log()));
-        QCOMPARE(filledCookies(cookies), 0);
+        // Its quit is cleaned (a quit of another Firefox of this user may start a pass too, which
+        // leaves a profile in use alone: the jar tells).
+        QVERIFY2(QTest::qWaitFor([&] { return filledCookies(cookies) == 0; }, 60000),
+                 qPrintable(daemon.log()));
+        QVERIFY(QTest::qWaitFor([] { return !workerRunning(); }, 60000));
+        QVERIFY(daemon.log().mid(logged).contains(QLatin1String("Veltrane pass for Firefox")));
         QCOMPARE(firefoxDamage(profile), QString());
         server.forgetChecks();
         QVERIFY(runFirefox(sandbox, server, profile, server.url(favourite, QStringLiteral("/check"))));

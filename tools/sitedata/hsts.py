@@ -16,10 +16,10 @@ server listens on a free port. Exit status 3: the browser did not finish.
 """
 import http.server
 import os
+import shutil
 import ssl
 import subprocess
 import sys
-import shutil
 import threading
 import time
 
