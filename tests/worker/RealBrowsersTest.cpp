@@ -603,11 +603,7 @@ public:
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(BuiltSuite::executable(BuiltSuite::daemonBundle()), {});
     }
-    ~RunningDaemon()
-    {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    ~RunningDaemon() { stop(); }
     RunningDaemon(const RunningDaemon&) = delete;
     RunningDaemon& operator=(const RunningDaemon&) = delete;
 
@@ -615,6 +611,11 @@ public:
     {
         m_log += QString::fromUtf8(m_process.readAll());
         return m_log;
+    }
+    void stop()
+    {
+        m_process.kill();
+        m_process.waitForFinished(2000);
     }
 
 private:
@@ -848,6 +849,7 @@ private Q_SLOTS:
                  qPrintable(daemon.log()));
         QVERIFY(QTest::qWaitFor([] { return !workerRunning(); }, 60000));
         QVERIFY(daemon.log().mid(logged).contains(QLatin1String("Veltrane pass for Firefox")));
+        daemon.stop(); // no pass after the check below
         QCOMPARE(firefoxDamage(profile), QString());
         server.forgetChecks();
         QVERIFY(runFirefox(sandbox, server, profile, server.url(favourite, QStringLiteral("/check"))));
