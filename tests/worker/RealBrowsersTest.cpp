@@ -658,6 +658,21 @@ bool saveChromiumLogin(const Sandbox& sandbox, const QString& site)
                {site + QLatin1Char('/'), site + QStringLiteral("/login"), site + QLatin1Char('/')});
 }
 
+// After a pass, what the "/check" pages of `favourite` and `other` saw: the favourite's cookie (not its
+// tracking one), localStorage item and IndexedDB value, none of the other site's. Empty when so,
+// otherwise what differs.
+QString keptOnly(const CookieServer& server, const QString& favourite, const QString& other)
+{
+    const QStringList seen{server.checked().value(favourite), server.checked().value(other),
+                           server.stored().value(favourite), server.stored().value(other)};
+    const QStringList expected{QStringLiteral("session=1"), QString(), QStringLiteral("local-kept|idb-kept"),
+                               QStringLiteral("|")};
+    return seen == expected
+               ? QString()
+               : QStringLiteral("seen \"%1\", expected \"%2\"")
+                     .arg(seen.join(QLatin1String("\", \"")), expected.join(QLatin1String("\", \"")));
+}
+
 bool runWorker(const Sandbox& sandbox, const QString& browser)
 {
     TestKeyring keyring(sandbox);
@@ -690,10 +705,8 @@ private Q_SLOTS:
         QVERIFY(runWorker(sandbox, QStringLiteral("Chromium")));
         QVERIFY(runChromium(sandbox, server, server.url(favourite, QStringLiteral("/check"))));
         QVERIFY(runChromium(sandbox, server, server.url(other, QStringLiteral("/check"))));
-        QCOMPARE(server.checked().value(favourite), QStringLiteral("session=1"));
-        QCOMPARE(server.checked().value(other), QString());
-        QCOMPARE(server.stored().value(favourite), QStringLiteral("local-kept|idb-kept"));
-        QCOMPARE(server.stored().value(other), QStringLiteral("|"));
+        const QString seen = keptOnly(server, favourite, other);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
     }
 
     void firefoxKeepsOnlyTheSavedLoginsSite()
@@ -715,11 +728,10 @@ private Q_SLOTS:
         QVERIFY(runWorker(sandbox, QStringLiteral("Firefox")));
         QVERIFY(runFirefox(sandbox, server, profile, server.url(favourite, QStringLiteral("/check"))));
         QVERIFY(runFirefox(sandbox, server, profile, server.url(other, QStringLiteral("/check"))));
-        QCOMPARE(server.checked().value(favourite), QStringLiteral("session=1"));
-        QCOMPARE(server.checked().value(other), QString());
-        QCOMPARE(server.stored().value(favourite), QStringLiteral("local-kept|idb-kept"));
-        QCOMPARE(server.stored().value(other), QStringLiteral("|"));
+        const QString seen = keptOnly(server, favourite, other);
+        QVERIFY2(seen.isEmpty(), qPrintable(seen));
     }
+
     // Firefox's session restore brings back the tabs of both sites after a pass, with the
     // favourite's session cookie and sessionStorage and without the other site's.
     void firefoxRestoresOnlyTheFavouritesSession()
