@@ -168,6 +168,30 @@ private Q_SLOTS:
         QCOMPARE(terminations(spy), QStringList(2, QStringLiteral("Relaunching|Relaunching")));
     }
 
+    // Its own restart: the old process starts the new one and ends a moment later. The new one is an
+    // application from then on, whose own quit is reported.
+    void reportsAnApplicationRestartedByItself()
+    {
+        QSignalSpy spy(&Workspace::sharedWorkspace(), &Workspace::didTerminateApplication);
+        const QString bundle = makeBundle(QStringLiteral("Restarting.app"), QStringLiteral("Restarting"));
+        const QString program = bundle + QStringLiteral("/Contents/MacOS/FakeApp");
+        QVERIFY(FakeBundle::launchWithEnvironment(bundle, {{"FAKE_APP_RESTART_ON_TERM", "1"}}));
+        QTRY_COMPARE(FakeBundle::runningApplicationsUnder(m_sandbox.root()).size(), 1);
+        const qint64 first = FakeBundle::runningApplicationsUnder(m_sandbox.root()).first().processIdentifier;
+        QTest::qWait(settleMs);
+
+        kill(static_cast<pid_t>(first), SIGTERM);
+        QTRY_COMPARE(terminations(spy).size(), 1);
+        QCOMPARE(reportedBy(program).size(), 1);
+        const qint64 second = reportedBy(program).first();
+        QVERIFY(second != first);
+        QTest::qWait(settleMs);
+        QCOMPARE(terminations(spy).size(), 1);
+        kill(static_cast<pid_t>(second), SIGKILL);
+        QTRY_COMPARE(terminations(spy).size(), 2);
+        QCOMPARE(terminations(spy), QStringList(2, QStringLiteral("Restarting|Restarting")));
+    }
+
     void reportsAFlatpakBrowserOnceWithItsSandboxedHelpers()
     {
         if (!FlatpakSandbox::available())

@@ -5,6 +5,9 @@
 //   FAKE_APP_EXEC_AFTER_FORK   forks a process that waits FAKE_APP_EXEC_DELAY_MS, then execs this program
 //   FAKE_APP_RELAUNCH          starts a helper that waits for this process to end, then starts the
 //                              program anew and leaves, as a browser relaunching itself does
+//   FAKE_APP_RESTART_ON_TERM   on SIGTERM starts the program anew as its own child and ends 1.2 s
+//                              later, as Firefox's own restart does (long enough to be seen as parent)
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -90,6 +93,19 @@ void startRelauncher()
         relaunchAfterParent();
 }
 
+volatile sig_atomic_t terminated = 0;
+
+void restartOnTermination()
+{
+    const std::string program = ownProgram();
+    if (fork() == 0) {
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    usleep(1200000);
+    _exit(0);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -98,6 +114,16 @@ int main(int argc, char* argv[])
     startHelpers();
     forkThenExec();
     startRelauncher();
-    for (;;)
+    const bool restarts = getenv("FAKE_APP_RESTART_ON_TERM") != nullptr;
+    if (restarts) {
+        unsetenv("FAKE_APP_RESTART_ON_TERM");
+        struct sigaction action = {};
+        action.sa_handler = [](int) { terminated = 1; };
+        sigaction(SIGTERM, &action, nullptr);
+    }
+    for (;;) {
         pause();
+        if (terminated != 0)
+            restartOnTermination();
+    }
 }

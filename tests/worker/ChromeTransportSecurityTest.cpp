@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -193,12 +192,8 @@ private Q_SLOTS:
     void realBrowserForgetsOtherSites()
     {
         QString skip;
-        if (!SiteDataSupport::browserAvailable(QStringLiteral("chromium"), &skip))
+        if (!SiteDataSupport::httpsAvailable(QStringLiteral("chromium"), &skip))
             QSKIP(qPrintable(skip));
-        for (const char* program : {"openssl", "certutil"}) {
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                QSKIP(program);
-        }
         Sandbox sandbox;
         const QString home = sandbox.homePath(QStringLiteral("browser"));
         const QString profile = sandbox.homePath(QStringLiteral("chromium"));

@@ -192,6 +192,20 @@ bool writeChromeLogins(const QString& path, const QList<ChromeLogin>& logins)
         rows);
 }
 
+QByteArray firefoxSecuritySlot(const QByteArray& key, const QByteArray& value, quint16 score, quint16 day)
+{
+    QByteArray bytes(firefoxSecuritySlotSize, '\0');
+    qToBigEndian(score, bytes.data() + 2);
+    qToBigEndian(day, bytes.data() + 4);
+    bytes.replace(6, key.size(), key);
+    bytes.replace(6 + 256, value.size(), value);
+    quint16 checksum = 0;
+    for (qsizetype at = 2; at < firefoxSecuritySlotSize; at += 2)
+        checksum ^= qFromBigEndian<quint16>(bytes.constData() + at);
+    qToBigEndian(checksum, bytes.data());
+    return bytes;
+}
+
 QByteArray firefoxLoginsJson(const QList<FirefoxLogin>& logins)
 {
     QByteArray entries;

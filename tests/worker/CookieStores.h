@@ -56,6 +56,12 @@ struct FirefoxLogin
     bool deleted = false; // logins.db only: a local tombstone
 };
 QByteArray firefoxLoginsJson(const QList<FirefoxLogin>& logins);
+
+// One slot of Firefox's "SiteSecurityServiceState.bin" as Firefox writes it: checksum, score, day, the
+// key zero-padded to 256 bytes, the value to 24; the checksum makes the XOR of every 16-bit word zero.
+constexpr qsizetype firefoxSecuritySlotSize = 6 + 256 + 24;
+QByteArray firefoxSecuritySlot(const QByteArray& key, const QByteArray& value = "1797140147000,1,1",
+                               quint16 score = 3, quint16 day = 20435);
 bool writeFirefoxLoginsDb(const QString& path, const QList<FirefoxLogin>& logins);
 
 // "host|name" of every row of `table` (host column `hostColumn`), sorted.

@@ -1,33 +1,24 @@
 #include "worker/FirefoxSiteSecurity.h"
+#include "CookieStores.h"
 #include "LockHolder.h"
 #include "Sandbox.h"
 #include "SiteDataSupport.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTest>
-#include <QtEndian>
 
 using namespace SiteDataSupport;
 
 namespace {
 
 const KeepList keepExample{{QStringLiteral("example.com")}, false};
-constexpr qsizetype slotSize = 6 + 256 + 24;
+constexpr qsizetype slotSize = CookieStores::firefoxSecuritySlotSize;
 
-// One slot as the browser writes it: the checksum makes the XOR of every 16-bit word zero.
 QByteArray slot(const QByteArray& key, const QByteArray& value = "1797140147000,1,1", quint16 score = 3,
                 quint16 day = 20435)
 {
-    QByteArray bytes(slotSize, '\0');
-    qToBigEndian(score, bytes.data() + 2);
-    qToBigEndian(day, bytes.data() + 4);
-    bytes.replace(6, key.size(), key);
-    bytes.replace(6 + 256, value.size(), value);
-    quint16 checksum = 0;
-    for (qsizetype at = 2; at < slotSize; at += 2)
-        checksum ^= qFromBigEndian<quint16>(bytes.constData() + at);
-    qToBigEndian(checksum, bytes.data());
-    return bytes;
+    return CookieStores::firefoxSecuritySlot(key, value, score, day);
 }
 
 } // namespace
@@ -88,6 +79,45 @@ private Q_SLOTS:
         }
         QCOMPARE(FirefoxSiteSecurity::clean(profile, KeepList{{}, true}, SecureRemoval(false)), 0);
         QCOMPARE(FirefoxSiteSecurity::clean(profile, keepExample, SecureRemoval(false)), 1);
+    }
+
+    // Optional, with the real Firefox over HTTPS on loopback (tools/sitedata/hsts.py): in the file it
+    // wrote (each name's entry keyed by host and top-level site) the trackers' slots are cleared, the
+    // favourite's stay byte for byte, and Firefox, started again, still upgrades the favourite's names
+    // to HTTPS and none of the others.
+    void realBrowserForgetsOtherSites()
+    {
+        QString skip;
+        if (!httpsAvailable(QStringLiteral("firefox"), &skip))
+            QSKIP(qPrintable(skip));
+        Sandbox sandbox;
+        const QString home = sandbox.homePath(QStringLiteral("browser"));
+        const QString profile = sandbox.homePath(QStringLiteral("firefox"));
+        const QStringList firefox{home, profile, QStringLiteral("firefox")};
+        QVERIFY(runTool(QStringLiteral("hsts.py"), QStringList{QStringLiteral("visit")} + firefox));
+        const QString file = profile + QStringLiteral("/SiteSecurityServiceState.bin");
+        const QByteArray before = fileBytes(file);
+        QVERIFY(!before.isEmpty() && before.size() % slotSize == 0);
+        QMap<QString, QByteArray> hosts;
+        for (qsizetype at = 0; at < before.size(); at += slotSize)
+            hosts.insert(FirefoxSiteSecurity::hostOfKey(before.mid(at + 6, 256)), before.mid(at, slotSize));
+        const QStringList kept{QStringLiteral("login.example.com"), QStringLiteral("www.example.com")};
+        const QStringList gone{QStringLiteral("a1.tracker.org"), QStringLiteral("b0.tracker.org")};
+        QCOMPARE(hosts.keys(), QStringList(gone + kept));
+
+        QCOMPARE(FirefoxSiteSecurity::clean(profile, keepExample, SecureRemoval(true)), 2);
+        const QByteArray after = fileBytes(file);
+        QCOMPARE(after.size(), before.size());
+        for (qsizetype at = 0; at < before.size(); at += slotSize) {
+            const QByteArray slotBefore = before.mid(at, slotSize);
+            const bool keptSlot = kept.contains(FirefoxSiteSecurity::hostOfKey(slotBefore.mid(6, 256)));
+            QCOMPARE(after.mid(at, slotSize), keptSlot ? slotBefore : QByteArray(slotSize, '\0'));
+        }
+
+        const auto upgraded =
+            runTool(QStringLiteral("hsts.py"), QStringList{QStringLiteral("return")} + firefox);
+        QVERIFY(upgraded);
+        QCOMPARE(QString::fromLatin1(*upgraded).split(QLatin1Char('\n'), Qt::SkipEmptyParts), kept);
     }
 };
 

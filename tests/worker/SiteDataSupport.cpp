@@ -75,6 +75,19 @@ bool browserAvailable(const QString& browser, QString* skip)
     return true;
 }
 
+bool httpsAvailable(const QString& browser, QString* skip)
+{
+    if (!browserAvailable(browser, skip))
+        return false;
+    for (const QString& program : {QStringLiteral("openssl"), QStringLiteral("certutil")}) {
+        if (QStandardPaths::findExecutable(program).isEmpty()) {
+            *skip = program + QStringLiteral(" is not installed: the check over HTTPS is skipped");
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<QByteArray> browse(const QString& mode, const QString& browser, const QString& profile)
 {
     return runTool(QStringLiteral("browse.py"), {mode, browser, profile});

@@ -25,6 +25,8 @@ namespace SiteDataSupport {
 // tools/sitedata/browse.py with a real browser ("chromium" or "firefox"); the reason to skip when
 // the browser or python3 is missing is left in `skip`.
 [[nodiscard]] bool browserAvailable(const QString& browser, QString* skip);
+// The same, and the tools tools/sitedata/hsts.py makes its certificate authority with (openssl, certutil).
+[[nodiscard]] bool httpsAvailable(const QString& browser, QString* skip);
 [[nodiscard]] std::optional<QByteArray> browse(const QString& mode, const QString& browser,
                                                const QString& profile);
 // Any script of tools/sitedata with its arguments; its output, or nullopt when it failed.

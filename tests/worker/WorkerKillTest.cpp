@@ -1,12 +1,14 @@
-// The built worker killed with SIGKILL in the middle of a pass: at spread-out moments, and at each
-// of its unlink, rename and sync calls (strace injects the signal there). Every database must pass
-// its integrity check with every favourite's data in place, and one more complete pass must leave
-// exactly what one uninterrupted pass leaves.
+// The built worker killed with SIGKILL in the middle of a pass (Chrome, Safari, Firefox): at
+// spread-out moments, and at each of its unlink, rename and sync calls (strace injects the signal there).
+// Every database must pass its integrity check with every favourite's data in place, and one more complete
+// pass must leave exactly what one uninterrupted pass leaves.
 #include "CookieStores.h"
 #include "Sandbox.h"
 #include "TestKeyring.h"
 #include "platform/HttpCookieStorage.h"
+#include "platform/PropertyList.h"
 #include "worker/ChromeTransportSecurity.h"
+#include "worker/MozLz4.h"
 #include "worker/Sqlite.h"
 
 #include <QCryptographicHash>
@@ -29,6 +31,7 @@ const QString chrome = QStringLiteral("home/Library/Application Support/Google/C
 const QString silverlight =
     QStringLiteral("home/Library/Application Support/Microsoft/Silverlight/is/a/b/c/");
 const QString safariJar = QStringLiteral("home/Library/Cookies/Cookies.binarycookies");
+const QString firefox = QStringLiteral("home/.mozilla/firefox/a1.default/");
 const QStringList commitCalls{QStringLiteral("unlink"),    QStringLiteral("unlinkat"),
                               QStringLiteral("rename"),    QStringLiteral("renameat"),
                               QStringLiteral("renameat2"), QStringLiteral("fsync"),
@@ -59,6 +62,25 @@ bool write(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// A Firefox profile whose files are rewritten whole by a pass: HSTS slots and a session file, each
+// with an entry of the favourite and of a site not kept; the favourite's saved login.
+bool writeFirefoxProfile(const QString& run)
+{
+    const QByteArray session = R"({"version":["sessionrestore",1],"windows":[],"cookies":[)"
+                               R"({"host":".example.com","name":"session","value":"1","path":"/"},)"
+                               R"({"host":".gone.test","name":"pref","value":"2","path":"/"}]})";
+    const auto compressed = MozLz4::compressed(session);
+    return write(run + "home/.mozilla/firefox/profiles.ini",
+                 "[Profile0]\nName=default\nIsRelative=1\nPath=a1.default\nDefault=1\n") &&
+           write(run + firefox + "logins.json", CookieStores::firefoxLoginsJson({CookieStores::FirefoxLogin(
+                                                    QStringLiteral("https://www.example.com"))})) &&
+           CookieStores::writeMozilla(run + firefox + "cookies.sqlite", cookies) &&
+           write(run + firefox + "SiteSecurityServiceState.bin",
+                 CookieStores::firefoxSecuritySlot("example.com^partitionKey=%28https%2Cexample.com%29") +
+                     CookieStores::firefoxSecuritySlot("gone.test^partitionKey=%28https%2Cgone.test%29")) &&
+           compressed && write(run + firefox + "sessionstore.jsonlz4", *compressed);
 }
 
 bool writeSilverlightStore(const QString& run, const QString& store, const QString& site,
@@ -112,7 +134,7 @@ bool writeHome(const QString& run, bool withKeptSilverlightStore)
     if (withKeptSilverlightStore)
         written = written && writeSilverlightStore(run, QStringLiteral("s3"),
                                                    QStringLiteral("www.example.com"), QStringLiteral("g3"));
-    return written && QDir().mkpath(run + "root");
+    return written && writeFirefoxProfile(run) && QDir().mkpath(run + "root");
 }
 
 bool isDatabase(const QString& path)
@@ -254,6 +276,17 @@ class WorkerKillTest : public QObject
                     hsts.readAll().contains(ChromeTransportSecurity::hostHash(QStringLiteral("example.com"))),
                 qPrintable(what));
         }
+        QFile hsts(copy + firefox + "SiteSecurityServiceState.bin");
+        QVERIFY2(hsts.open(QIODevice::ReadOnly) && hsts.readAll().contains("example.com^"), qPrintable(what));
+        QFile session(copy + firefox + "sessionstore.jsonlz4");
+        QVERIFY2(session.open(QIODevice::ReadOnly) && MozLz4::decompressed(session.readAll(), 1 << 20)
+                                                          .value_or(QByteArray())
+                                                          .contains(".example.com"),
+                 qPrintable(what));
+        QVERIFY2(CookieStores::contents(copy + firefox + "cookies.sqlite", QStringLiteral("moz_cookies"),
+                                        QStringLiteral("host"))
+                     .contains(QStringLiteral(".example.com|session")),
+                 qPrintable(what));
         if (browser == QLatin1String("Safari")) {
             bool kept = false;
             for (const HttpCookie& cookie : HttpCookieStorage(copy + safariJar).cookies())
@@ -310,18 +343,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("browser");
         QTest::addColumn<bool>("keptSilverlightStore");
+        QTest::addColumn<bool>("secureDeletion");
         // Chrome: a kept Silverlight store, so stores go one by one; Safari: none, so the folder goes whole.
-        QTest::newRow("Google Chrome") << QStringLiteral("Google Chrome") << true;
-        QTest::newRow("Safari") << QStringLiteral("Safari") << false;
+        QTest::newRow("Google Chrome") << QStringLiteral("Google Chrome") << true << false;
+        QTest::newRow("Safari") << QStringLiteral("Safari") << false << false;
+        // Firefox: its files rewritten whole (HSTS slots, the session file), each former file kept
+        // under another name until it is overwritten.
+        QTest::newRow("Firefox") << QStringLiteral("Firefox") << true << true;
     }
 
     void killedPassIsFinishedByTheNext()
     {
         QFETCH(QString, browser);
         QFETCH(bool, keptSilverlightStore);
+        QFETCH(bool, secureDeletion);
         const QString templateHome = m_sandbox.homePath(QStringLiteral("template/"));
         QDir(templateHome).removeRecursively();
         QVERIFY(writeHome(templateHome, keptSilverlightStore));
+        // The settings as the pass's home holds them.
+        QVERIFY(write(
+            templateHome + QStringLiteral("home") + Sandbox::defaultsFile().mid(m_sandbox.home().size()),
+            PropertyList::toXml(QVariantMap{{QStringLiteral("secureDeleteData"), secureDeletion}})));
 
         // One uninterrupted pass, timed and traced: its end state is the one every other must reach.
         const QString reference = m_sandbox.homePath(QStringLiteral("reference/"));
@@ -350,7 +392,14 @@ private Q_SLOTS:
         const qint64 passMs = clock.elapsed();
         const QMap<QString, QString> expected = snapshot(reference);
         // The pass did remove something of each kind, so the kills below land in real work.
-        if (keptSilverlightStore) {
+        const QMap<QString, QString> written = snapshot(templateHome);
+        if (browser == QLatin1String("Firefox")) {
+            for (const char* file :
+                 {"SiteSecurityServiceState.bin", "sessionstore.jsonlz4", "cookies.sqlite"}) {
+                const QString path = firefox + QLatin1String(file);
+                QVERIFY(expected.contains(path) && expected.value(path) != written.value(path));
+            }
+        } else if (keptSilverlightStore) {
             QVERIFY(!expected.contains(chrome + "Default/databases/http_gone.test_0"));
             QVERIFY(expected.value(chrome + "Default/Network/TransportSecurity") !=
                     QString::fromLatin1(

@@ -9,9 +9,21 @@
 #include <unistd.h>
 #include <utility>
 
+namespace {
+
+// A helper started this long before its main process ended is the application started anew.
+constexpr quint64 restartWindowMs = 2000;
+
+quint64 ticks(quint64 milliseconds)
+{
+    return milliseconds * static_cast<quint64>(sysconf(_SC_CLK_TCK)) / 1000U;
+}
+
+} // namespace
+
 ProcessCensus::ProcessCensus(qint64 recheckWindowMs)
-    : m_user(geteuid()), m_recheckWindowTicks(static_cast<quint64>(recheckWindowMs) *
-                                              static_cast<quint64>(sysconf(_SC_CLK_TCK)) / 1000U)
+    : m_user(geteuid()), m_recheckWindowTicks(ticks(static_cast<quint64>(recheckWindowMs))),
+      m_restartWindowTicks(ticks(restartWindowMs))
 {
 }
 
@@ -35,19 +47,7 @@ std::vector<pid_t> ProcessCensus::update()
     }
     std::erase_if(m_processes, [this](const auto& entry) { return entry.second.generation != m_generation; });
 
-    // A parent starts before its children: in that order, each parent is classified first.
-    std::sort(changed.begin(), changed.end(), [this](pid_t left, pid_t right) {
-        return std::pair(m_processes.at(left).startTime, left) <
-               std::pair(m_processes.at(right).startTime, right);
-    });
-    std::vector<pid_t> applications;
-    for (const pid_t identifier : changed) {
-        Process& process = m_processes.at(identifier);
-        classify(identifier, process);
-        if (process.application)
-            applications.push_back(identifier);
-    }
-    return applications;
+    return classifyInOrder(std::move(changed));
 }
 
 QList<RunningApplication> ProcessCensus::applications() const
@@ -82,9 +82,38 @@ std::optional<quint64> ProcessCensus::startTime(pid_t processIdentifier) const
     return found->second.startTime;
 }
 
-void ProcessCensus::forget(pid_t processIdentifier)
+std::vector<pid_t> ProcessCensus::forget(pid_t processIdentifier)
 {
     m_processes.erase(processIdentifier);
+    // An application restarting itself starts its new main process and ends a moment later (Firefox:
+    // about 0.15 s): a helper started so late is that new process. Helpers started earlier stay
+    // helpers while they end.
+    const quint64 now = ProcFs::ticksSinceBoot();
+    const quint64 since = now - std::min(now, m_restartWindowTicks);
+    std::vector<pid_t> late;
+    for (const auto& [identifier, process] : m_processes) {
+        if (process.mainProcess == processIdentifier && process.startTime >= since)
+            late.push_back(identifier);
+    }
+    // The new main process before the helpers it started already.
+    return classifyInOrder(std::move(late));
+}
+
+std::vector<pid_t> ProcessCensus::classifyInOrder(std::vector<pid_t> processIdentifiers)
+{
+    // A parent starts before its children: in that order, each parent is classified first.
+    std::sort(processIdentifiers.begin(), processIdentifiers.end(), [this](pid_t left, pid_t right) {
+        return std::pair(m_processes.at(left).startTime, left) <
+               std::pair(m_processes.at(right).startTime, right);
+    });
+    std::vector<pid_t> applications;
+    for (const pid_t identifier : processIdentifiers) {
+        Process& process = m_processes.at(identifier);
+        classify(identifier, process);
+        if (process.application)
+            applications.push_back(identifier);
+    }
+    return applications;
 }
 
 ProcessCensus::Process ProcessCensus::examine(pid_t processIdentifier) const

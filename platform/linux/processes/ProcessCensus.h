@@ -13,7 +13,8 @@
 // The current user's processes as read from /proc, and which of them are applications: a process
 // whose program belongs to an application, unless its parent runs the same application while that
 // application's main process lives (then it is one of its helpers; a helper that starts the
-// application anew once the main process has ended, as a relaunch does, starts a new application).
+// application anew once the main process has ended, as a relaunch does, starts a new application,
+// and so does a helper the main process started just before it ended, as its own restart does).
 // An application of one instance (a Flatpak) has no second main process while its first lives, whoever
 // started it. Kept up to date by repeated updates that look closely only at processes not seen
 // before, and at young ones whose program may still change by exec.
@@ -31,8 +32,9 @@ public:
     [[nodiscard]] std::optional<RunningApplication> application(pid_t processIdentifier) const;
     [[nodiscard]] std::optional<quint64> startTime(pid_t processIdentifier) const;
 
-    // Drops an ended process, so that a new process given the same pid is examined afresh.
-    void forget(pid_t processIdentifier);
+    // Drops an ended process, so that a new process given the same pid is examined afresh. Returns its
+    // helpers that became applications of their own: those it started shortly before it ended.
+    std::vector<pid_t> forget(pid_t processIdentifier);
 
 private:
     struct Process
@@ -50,10 +52,13 @@ private:
     [[nodiscard]] Process examine(pid_t processIdentifier) const;
     [[nodiscard]] bool programChanged(Process& process, pid_t processIdentifier, quint64 now) const;
     void classify(pid_t processIdentifier, Process& process);
+    // Classifies the processes in the order they started; returns those that are applications.
+    std::vector<pid_t> classifyInOrder(std::vector<pid_t> processIdentifiers);
     [[nodiscard]] bool isRunningApplication(pid_t processIdentifier) const;
 
     uid_t m_user;
     quint64 m_recheckWindowTicks;
+    quint64 m_restartWindowTicks;
     quint64 m_generation = 0;
     std::unordered_map<pid_t, Process> m_processes;
 };

@@ -54,18 +54,15 @@ void TerminationWatch::watch(pid_t processIdentifier)
     const int pidfd = Pidfd::open(processIdentifier);
     if (pidfd < 0) {
         // Seen alive a moment ago and gone already: it ended all the same.
-        if (errno == ESRCH) {
-            m_census.forget(processIdentifier);
-            report(*application);
-        }
+        if (errno == ESRCH)
+            ended(processIdentifier, *application);
         return;
     }
     // The pidfd might name a newer process that took over the pid in between.
     const auto status = ProcFs::status(processIdentifier);
     if (!status || status->startTime != m_census.startTime(processIdentifier)) {
         close(pidfd);
-        m_census.forget(processIdentifier);
-        report(*application);
+        ended(processIdentifier, *application);
         return;
     }
     auto* notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
@@ -85,11 +82,13 @@ void TerminationWatch::applicationEnded(pid_t processIdentifier)
     watched.notifier->setEnabled(false);
     watched.notifier->deleteLater();
     close(watched.pidfd);
-    m_census.forget(processIdentifier);
-    report(watched.application);
+    ended(processIdentifier, watched.application);
 }
 
-void TerminationWatch::report(const RunningApplication& application)
+void TerminationWatch::ended(pid_t processIdentifier, const RunningApplication& application)
 {
+    const std::vector<pid_t> restarted = m_census.forget(processIdentifier);
     Q_EMIT applicationTerminated(application.localizedName, application.bundleIdentifier);
+    for (const pid_t identifier : restarted)
+        watch(identifier);
 }

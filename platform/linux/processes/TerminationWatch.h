@@ -37,7 +37,8 @@ private:
     void takeCensus();
     void watch(pid_t processIdentifier);
     void applicationEnded(pid_t processIdentifier);
-    void report(const RunningApplication& application);
+    // Reports an application that ended, and watches what it started anew as it ended.
+    void ended(pid_t processIdentifier, const RunningApplication& application);
 
     ProcessCensus m_census;
     QTimer m_timer;
