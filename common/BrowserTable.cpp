@@ -50,6 +50,15 @@ constexpr std::array firefoxInstalls{
     BrowserInstall{Layout::ProfilesIni, L{"~/snap/firefox/common/.mozilla/firefox"},
                    L{"~/snap/firefox/common/.cache/mozilla/firefox"}, ProfileCaches::LinuxFirefox},
 };
+// GNOME Web keeps its profile in the data folder and its caches, HSTS database included, in the
+// cache folder (Epiphany's ephy_default_profile_dir and ephy_cache_dir; the Flatpak's under its
+// sandbox folder).
+constexpr std::array gnomeWebInstalls{
+    BrowserInstall{Layout::SingleProfile, L{"~/.local/share/epiphany"}, L{"~/.cache/epiphany"},
+                   ProfileCaches::WebKitGtk},
+    BrowserInstall{Layout::SingleProfile, L{"~/.var/app/org.gnome.Epiphany/data/epiphany"},
+                   L{"~/.var/app/org.gnome.Epiphany/cache/epiphany"}, ProfileCaches::WebKitGtk},
+};
 
 constexpr std::array chromiumPrograms{
     BrowserProgramRow{L{"/usr/lib/chromium/chromium"}},
@@ -75,6 +84,13 @@ constexpr std::array firefoxPrograms{
 constexpr std::array operaPrograms{
     BrowserProgramRow{L{"/usr/lib/x86_64-linux-gnu/opera/opera"}},
     BrowserProgramRow{L{"/opt/opera/opera"}},
+};
+// Debian's "/usr/bin/epiphany" is the program itself; "epiphany-browser" is a script that starts it.
+constexpr std::array gnomeWebPrograms{
+    BrowserProgramRow{L{"/usr/bin/epiphany"}},
+    BrowserProgramRow{L{"/usr/bin/epiphany-browser"}, Kind::Launcher},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/org.gnome.Epiphany"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/org.gnome.Epiphany"}, Kind::Flatpak},
 };
 
 constexpr std::array chromeLogins{
@@ -189,11 +205,22 @@ BrowserRow operaRow()
     return row;
 }
 
-// In the order the worker tests its arguments and the daemon its quit rules.
-const std::array<BrowserRow, 7>& rows()
+// Its saved passwords are items of Epiphany's form-password schema in the password store.
+BrowserRow gnomeWebRow()
 {
-    static const std::array<BrowserRow, 7> table{safariRow(), webKitRow(),  googleChromeRow(), chromiumRow(),
-                                                 caminoRow(), firefoxRow(), operaRow()};
+    BrowserRow row = rowOf(Browser::GnomeWeb, Names::Browsers::gnomeWeb, L{"org.gnome.Epiphany"},
+                           BrowserFamily::WebKitGtk);
+    row.installs = gnomeWebInstalls;
+    row.programs = gnomeWebPrograms;
+    row.passwordSchema = L{"org.epiphany.FormPassword"};
+    return row;
+}
+
+// In the order the worker tests its arguments and the daemon its quit rules.
+const std::array<BrowserRow, 8>& rows()
+{
+    static const std::array<BrowserRow, 8> table{safariRow(), webKitRow(),  googleChromeRow(), chromiumRow(),
+                                                 caminoRow(), firefoxRow(), operaRow(),        gnomeWebRow()};
     return table;
 }
 
@@ -260,6 +287,9 @@ QList<QByteArray> cacheItems(ProfileCaches caches)
         return {"Cache", "OfflineCache", "startupCache"};
     case ProfileCaches::LinuxFirefox:
         return {"cache2", "startupCache", "thumbnails", "jumpListCache"};
+    case ProfileCaches::WebKitGtk:
+        // WebKit's HTTP cache and the page thumbnails of the overview.
+        return {"WebKitCache", "thumbnails"};
     }
     return {};
 }

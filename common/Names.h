@@ -58,7 +58,7 @@ namespace SiteSources {
 inline constexpr QLatin1StringView passwordStore{"passwordStore"};
 } // namespace SiteSources
 
-// The seven browser names a worker accepts; their rows are the browser table (Browser.h).
+// The browser names a worker accepts; their rows are the browser table (Browser.h).
 namespace Browsers {
 inline constexpr QLatin1StringView safari{"Safari"};
 inline constexpr QLatin1StringView webKit{"WebKit"};
@@ -67,6 +67,7 @@ inline constexpr QLatin1StringView chromium{"Chromium"};
 inline constexpr QLatin1StringView camino{"Camino"};
 inline constexpr QLatin1StringView firefox{"Firefox"};
 inline constexpr QLatin1StringView opera{"Opera"};
+inline constexpr QLatin1StringView gnomeWeb{"GNOME Web"};
 } // namespace Browsers
 
 namespace BundleIdentifiers {

@@ -20,7 +20,7 @@ namespace {
 
 // Installed-browser probe order, the order in which enabledBrowsersArray lists them.
 constexpr std::array probeOrder{Browser::Safari, Browser::GoogleChrome, Browser::Chromium, Browser::WebKit,
-                                Browser::Camino, Browser::Firefox,      Browser::Opera};
+                                Browser::Camino, Browser::Firefox,      Browser::Opera,    Browser::GnomeWeb};
 
 // "~/" stands for the home folder, "/" for the system root.
 QString located(const QString& folder)

@@ -46,6 +46,7 @@ bool isChromeFamily(Browser browser)
     return Browsers::family(browser) == BrowserFamily::Chrome;
 }
 
+// WebKitGTK's cookie jar (libsoup's) has the table and columns of Firefox's.
 const CookieTable& cookieTable(Browser browser)
 {
     return isChromeFamily(browser) ? chromeCookies : mozillaCookies;
@@ -288,6 +289,15 @@ std::optional<QStringList> WorkerAppDelegate::savedLoginFavourites(const PassCon
         if (!found)
             return std::nullopt;
         for (const QString& site : *found)
+            sites.insert(site);
+    }
+    // A browser that keeps its passwords in the password store: asked only where it has a profile.
+    const QString schema = Browsers::row(context.browser).passwordSchema;
+    if (!schema.isEmpty() && !context.everyProfile().isEmpty()) {
+        const auto stored = BrowserLogins::passwordStoreSites(schema);
+        if (!stored)
+            return std::nullopt;
+        for (const QString& site : *stored)
             sites.insert(site);
     }
     return sites.values();

@@ -17,10 +17,10 @@ private Q_SLOTS:
             QCOMPARE(&Browsers::row(row.browser), &row);
             names.insert(row.name);
         }
-        QCOMPARE(names,
-                 (QSet<QString>{Names::Browsers::safari, Names::Browsers::webKit,
-                                Names::Browsers::googleChrome, Names::Browsers::chromium,
-                                Names::Browsers::camino, Names::Browsers::firefox, Names::Browsers::opera}));
+        QCOMPARE(names, (QSet<QString>{Names::Browsers::safari, Names::Browsers::webKit,
+                                       Names::Browsers::googleChrome, Names::Browsers::chromium,
+                                       Names::Browsers::camino, Names::Browsers::firefox,
+                                       Names::Browsers::opera, Names::Browsers::gnomeWeb}));
         QCOMPARE(Browsers::fromName(u"safari"), std::nullopt);
         QCOMPARE(Browsers::fromName(u"Chromium "), std::nullopt);
         QCOMPARE(Browsers::fromName(u"Quit"), std::nullopt);
@@ -34,6 +34,7 @@ private Q_SLOTS:
         // Opera is known only by its identifier, the others only by their names.
         QCOMPARE(Browsers::forQuit(QStringLiteral("Opera"), QStringLiteral("x.y")), std::nullopt);
         QCOMPARE(Browsers::forQuit(QStringLiteral("x"), QStringLiteral("org.mozilla.firefox")), std::nullopt);
+        QCOMPARE(Browsers::forQuit(QStringLiteral("GNOME Web"), QStringLiteral("x.y")), Browser::GnomeWeb);
     }
 
     void programsCarryTheirBrowsersNamesAndIdentifiers()
@@ -63,6 +64,9 @@ private Q_SLOTS:
         QVERIFY(!Browsers::row(Browser::Firefox).favouritesFromPasswordStore);
         QVERIFY(Browsers::row(Browser::Camino).favouritesFromPasswordStore);
         QCOMPARE(Browsers::cacheItems(ProfileCaches::WholeFolder), QList<QByteArray>());
+        // Only GNOME Web keeps its saved passwords under a schema of its own.
+        for (const BrowserRow& row : Browsers::table())
+            QCOMPARE(row.passwordSchema.isEmpty(), row.browser != Browser::GnomeWeb);
     }
 };
 
