@@ -48,6 +48,10 @@ constexpr std::array rows{
     Row{chrome, Needs::Nothing, BrowserFolder::NetworkCookieDatabase, L{"Network/Cookies"}},
     Row{chrome, Needs::Nothing, BrowserFolder::ChannelIdDatabase, L{"Origin Bound Certs"}},
     Row{webKit, Needs::StoresInHome, BrowserFolder::CookieFile, L{"~/Library/Cookies/Cookies.binarycookies"}},
+    // libsecret inside a Flatpak keeps the secrets in a file of the sandbox, encrypted with a key that
+    // only the desktop portal hands out.
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::SandboxKeyring,
+        L{"~/.var/app/org.gnome.Epiphany/data/keyrings/default.keyring"}},
 
     // Web storage and databases
     Row{webKit, Needs::StoresInHome, BrowserFolder::WebDatabases, L{"~/Library/Safari/Databases"}},

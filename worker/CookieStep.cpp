@@ -292,8 +292,12 @@ std::optional<QStringList> WorkerAppDelegate::savedLoginFavourites(const PassCon
             sites.insert(site);
     }
     // A browser that keeps its passwords in the password store: asked only where it has a profile.
+    // Those its Flatpak keeps in its sandbox cannot be read.
     const QString schema = Browsers::row(context.browser).passwordSchema;
     if (!schema.isEmpty() && !context.everyProfile().isEmpty()) {
+        const QString sandboxKeyring = BrowserFolders::path(context.browser, BrowserFolder::SandboxKeyring);
+        if (!sandboxKeyring.isEmpty() && DirectoryListing::identityOf(QFile::encodeName(sandboxKeyring)))
+            return std::nullopt;
         const auto stored = BrowserLogins::passwordStoreSites(schema);
         if (!stored)
             return std::nullopt;

@@ -6,8 +6,10 @@
 #include "TestKeyring.h"
 #include "platform/FileLock.h"
 #include "worker/BrowserLogins.h"
+#include "worker/PassContext.h"
 #include "worker/Sqlite.h"
 #include "worker/WebKitGtkSiteData.h"
+#include "worker/WorkerAppDelegate.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -345,6 +347,21 @@ private Q_SLOTS:
         // A store that cannot be read keeps every site.
         QVERIFY(keyring.lockLoginCollection());
         QCOMPARE(BrowserLogins::passwordStoreSites(schema), std::nullopt);
+    }
+
+    void theFlatpaksOwnKeyringKeepsEverySite()
+    {
+        Sandbox sandbox;
+        const QString flatpak = QStringLiteral(".var/app/org.gnome.Epiphany/data/");
+        QVERIFY(QDir().mkpath(sandbox.homePath(flatpak + "epiphany")));
+        // No password store on this bus and nothing of its own: no favourites, known as such.
+        const auto favourites = [] {
+            return WorkerAppDelegate::savedLoginFavourites(
+                PassContext::forBrowser(Browser::GnomeWeb, SecureRemoval(false)));
+        };
+        QCOMPARE(favourites(), QStringList());
+        QVERIFY(sandbox.writeFile(flatpak + "keyrings/default.keyring", "GnomeKeyring\n\r\0\n"));
+        QCOMPARE(favourites(), std::nullopt);
     }
 
     void realGnomeWebKeepsOnlyTheFavouritesData()
