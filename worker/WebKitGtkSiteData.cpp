@@ -8,6 +8,7 @@
 #include "worker/Sqlite.h"
 #include "worker/WorkerExtras.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QtEndian>
 
@@ -108,6 +109,22 @@ std::optional<QString> originOfIdentifier(const QByteArray& name)
     return ChromeSiteData::originOfIdentifier(QFile::decodeName(name));
 }
 
+// How WebKit names a script folder: base64url of the SHA-256 of its salt and the text.
+QByteArray saltedName(const QByteArray& salt, const QString& text)
+{
+    return QCryptographicHash::hash(salt + text.toUtf8(), QCryptographicHash::Sha256)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// "http_example.com_0" as the origin WebKit serializes: without the port of a default one.
+QString serializedOrigin(const QString& identifier)
+{
+    const auto origin = ChromeSiteData::originOfIdentifier(identifier);
+    if (!origin)
+        return QString();
+    return origin->endsWith(QLatin1String(":0")) ? origin->chopped(2) : *origin;
+}
+
 void removeIfEmpty(const SecureRemoval& removal, int parentFd, const QByteArray& name)
 {
     const FileDescriptor folder = DirectoryListing::openFolderAt(parentFd, name);
@@ -131,7 +148,8 @@ qint64 WebKitGtkSiteData::clean(const QString& profileFolder, const QString& cac
     qint64 removed = cleanOriginFolders(inProfile("storage"), keep, removal) +
                      cleanLocalStorage(inProfile("localstorage"), keep, removal) +
                      cleanIndexedDb(inProfile("databases/indexeddb"), keep, removal) +
-                     cleanIndexedDb(inProfile("databases/indexeddb/v1"), keep, removal);
+                     cleanIndexedDb(inProfile("databases/indexeddb/v1"), keep, removal) +
+                     cleanServiceWorkers(inProfile("serviceworkers"), keep, removal);
     if (!cacheFolder.isEmpty()) {
         removed += cleanOriginFolders(BrowserFolders::appending(cacheFolder, QStringLiteral("CacheStorage")),
                                       keep, removal);
@@ -238,6 +256,52 @@ qint64 WebKitGtkSiteData::cleanIndexedDb(const QString& folder, const KeepList& 
             if (!keptInside)
                 removal.removeAt(folderFd.get(), page.name);
         }
+    }
+    return removed;
+}
+
+qint64 WebKitGtkSiteData::cleanServiceWorkers(const QString& folder, const KeepList& keep,
+                                              const SecureRemoval& removal)
+{
+    const FileDescriptor folderFd = DirectoryListing::openFolder(QFile::encodeName(folder));
+    if (!folderFd.isOpen())
+        return 0;
+    const FileDescriptor scripts = DirectoryListing::openFolderAt(folderFd.get(), "Scripts/V1");
+    const auto salt = scripts.isOpen() ? SmallFile::readAt(scripts.get(), "salt", 1024) : std::nullopt;
+    qint64 removed = 0;
+    for (const DirectoryEntry& entry : entriesOf(folderFd.get())) {
+        const QString name = QFile::decodeName(entry.name);
+        if (entry.type != DirectoryEntry::Type::File ||
+            !name.startsWith(QLatin1String("ServiceWorkerRegistrations-")) ||
+            !name.endsWith(QLatin1String(".sqlite3")))
+            continue;
+        Sqlite database;
+        if (!database.open(BrowserFolders::appending(folder, name), removal.databaseDeletion()))
+            continue;
+        const auto rows =
+            database.executeQuery(QStringLiteral("SELECT key, origin, scopeURL, topOrigin FROM Records;"));
+        QList<QVariantList> keys;
+        for (const Sqlite::Row& row : rows.value_or(Sqlite::Rows())) {
+            if (!SiteOrigin::isRemoved(row.value(QStringLiteral("origin")).toString(), keep))
+                continue;
+            keys.append({row.value(QStringLiteral("key"))});
+            const QString top = serializedOrigin(row.value(QStringLiteral("topOrigin")).toString());
+            if (!salt || top.isEmpty())
+                continue;
+            const QByteArray topName = saltedName(*salt, top);
+            const FileDescriptor topFd = DirectoryListing::openFolderAt(scripts.get(), topName);
+            if (!topFd.isOpen())
+                continue;
+            // The scope is stored as a path of the registration's origin.
+            QString scope = row.value(QStringLiteral("scopeURL")).toString();
+            if (scope.startsWith(QLatin1Char('/')))
+                scope.prepend(row.value(QStringLiteral("origin")).toString());
+            removal.removeAt(topFd.get(), saltedName(*salt, scope));
+            removeIfEmpty(removal, scripts.get(), topName);
+        }
+        if (!keys.isEmpty() &&
+            database.deleteInTransaction({{QStringLiteral("DELETE FROM Records WHERE key = ?;"), keys}}))
+            removed += keys.size();
     }
     return removed;
 }

@@ -11,7 +11,7 @@
 // The site data of one WebKitGTK profile (GNOME Web) and of its cache folder: today's per-origin
 // folders ("storage" in the profile, "CacheStorage" in the cache folder), each named by a salted
 // hash with the origin written in a file "origin" inside; the older stores named by origin
-// ("localstorage", "databases/indexeddb"); and the HSTS database of the cache folder.
+// ("localstorage", "databases/indexeddb", "serviceworkers"); and the HSTS database of the cache folder.
 class WebKitGtkSiteData
 {
 public:
@@ -32,6 +32,11 @@ public:
     // IndexedDB folders "<scheme>_<host>_<port>"; a frame's, inside its page's, is judged by its own.
     [[nodiscard]] static qint64 cleanIndexedDb(const QString& folder, const KeepList& keep,
                                                const SecureRemoval& removal);
+    // The service workers of "serviceworkers": the rows of "Records" in its registrations database
+    // whose origin is not kept, and first their scripts, in "Scripts/V1/<top origin>/<scope>" named by
+    // salted hashes.
+    [[nodiscard]] static qint64 cleanServiceWorkers(const QString& folder, const KeepList& keep,
+                                                    const SecureRemoval& removal);
     // The rows of libsoup's "soup_hsts_policies" whose host is of a site not kept.
     [[nodiscard]] static qint64 cleanTransportSecurity(const QString& database, const KeepList& keep,
                                                        const SecureRemoval& removal);

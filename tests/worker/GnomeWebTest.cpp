@@ -11,6 +11,7 @@
 #include "worker/WebKitGtkSiteData.h"
 #include "worker/WorkerAppDelegate.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -93,6 +94,19 @@ QSet<QString> originsBelow(const QString& folder)
     return origins;
 }
 
+// The origins of the service-worker registrations in a profile.
+QSet<QString> workersOf(const QString& profileFolder)
+{
+    Sqlite sqlite;
+    QSet<QString> origins;
+    if (!sqlite.open(profileFolder + QStringLiteral("/serviceworkers/ServiceWorkerRegistrations-8.sqlite3")))
+        return origins;
+    for (const Sqlite::Row& row :
+         sqlite.executeQuery(QStringLiteral("SELECT origin FROM Records;")).value_or(Sqlite::Rows()))
+        origins.insert(row.value(QStringLiteral("origin")).toString());
+    return origins;
+}
+
 QSet<QString> cookiesOf(const QString& database)
 {
     Sqlite sqlite;
@@ -140,6 +154,7 @@ private:
             return;
         const QByteArray path = request.split(' ').value(1);
         QByteArray body;
+        QByteArray type = "text/html";
         if (path.startsWith("/done?")) {
             m_done.insert(QString::fromLatin1(path.mid(6)));
         } else if (path.startsWith("/failed?")) {
@@ -159,12 +174,17 @@ private:
                 "const attempt = step => new Promise(resolve => resolve(step()));"
                 "const cache = attempt(() => caches.open('c')).then(c => c.put('/cached', new "
                 "Response('x')));"
-                "Promise.all([database, cache]).then(() => fetch('/done?' + location.hostname),"
+                "const worker = attempt(() => navigator.serviceWorker.register('/worker.js'));"
+                "Promise.all([database, cache, worker]).then(() => fetch('/done?' + location.hostname),"
                 "  e => fetch('/failed?' + encodeURIComponent(e)));"
                 "</script>";
+        } else if (path == "/worker.js") {
+            type = "text/javascript";
+            body = "self.addEventListener('install', () => self.skipWaiting());";
         }
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type +
+                      "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      "\r\n\r\n" + body);
         socket->disconnectFromHost();
         m_requests.remove(socket);
     }
@@ -412,6 +432,10 @@ private Q_SLOTS:
         const QSet<QString> both{origin.arg(favourite), origin.arg(other)};
         QCOMPARE(originsBelow(storage), both);
         QCOMPARE(originsBelow(cacheStorage), both);
+        const QString profileFolder = sandbox.homePath(profile);
+        const QString scripts = profileFolder + QStringLiteral("/serviceworkers/Scripts/V1");
+        QVERIFY(waitFor([&] { return workersOf(profileFolder) == both; }, 10000));
+        QCOMPARE(QDir(scripts).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 
         // While it runs, its profile stays whole.
         QVERIFY(runWorker(sandbox));
@@ -437,6 +461,15 @@ private Q_SLOTS:
         // WebKit itself removes the folders that hold nothing but their origin file when it quits.
         QVERIFY(!originsBelow(storage).contains(origin.arg(other)));
         QCOMPARE(originsBelow(cacheStorage), QSet<QString>{origin.arg(favourite)});
+        QCOMPARE(workersOf(profileFolder), QSet<QString>{origin.arg(favourite)});
+        // Its scripts' folder is named by the salted hash of its origin.
+        QFile salt(scripts + QStringLiteral("/salt"));
+        QVERIFY(salt.open(QIODevice::ReadOnly));
+        const QString kept = QString::fromLatin1(
+            QCryptographicHash::hash(salt.readAll() + origin.arg(favourite).toUtf8(),
+                                     QCryptographicHash::Sha256)
+                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        QCOMPARE(QDir(scripts).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{kept});
         const QString port = QString::number(server.port());
         const QString localStorage = sandbox.homePath(profile + QStringLiteral("/localstorage/"));
         QVERIFY(QFileInfo::exists(localStorage + "http_127.0.0.1_" + port + ".localstorage"));
