@@ -345,6 +345,31 @@ private Q_SLOTS:
                  0);
     }
 
+    void serviceWorkersOfOtherSchemasOrUnreadableStay()
+    {
+        Sandbox sandbox;
+        const QString folder = sandbox.homePath(QStringLiteral("serviceworkers"));
+        QVERIFY(sandbox.writeFile(QStringLiteral("serviceworkers/Scripts/V1/salt"), "12345678"));
+        QVERIFY(sandbox.writeFile(QStringLiteral("serviceworkers/ServiceWorkerRegistrations-8.sqlite3"),
+                                  QByteArray(4096, 'x')));
+        {
+            Sqlite other;
+            QVERIFY(other.open(folder + QStringLiteral("/ServiceWorkerRegistrations-9.sqlite3")));
+            QVERIFY(other.executeNonQuery(QStringLiteral("CREATE TABLE Records (key TEXT, scope TEXT);")));
+            QVERIFY(other.executeNonQuery(
+                QStringLiteral("INSERT INTO Records VALUES ('k', 'https://other.com/');")));
+        }
+        QCOMPARE(mkfifo(QFile::encodeName(folder + QStringLiteral("/ServiceWorkerRegistrations-7.sqlite3"))
+                            .constData(),
+                        0600),
+                 0);
+        QCOMPARE(WebKitGtkSiteData::cleanServiceWorkers(folder, keeping({}), SecureRemoval(false)), 0);
+        Sqlite other;
+        QVERIFY(other.open(folder + QStringLiteral("/ServiceWorkerRegistrations-9.sqlite3")));
+        QCOMPARE(other.executeQuery(QStringLiteral("SELECT key FROM Records;"))->size(), 1);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/ServiceWorkerRegistrations-8.sqlite3")));
+    }
+
     void savedPasswordsAreTheItemsOfItsSchema()
     {
         Sandbox sandbox;
