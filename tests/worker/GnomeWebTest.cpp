@@ -433,6 +433,9 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), sandbox.homePath(QStringLiteral(".run")));
         environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        // WORKAROUND: WebKit's bubblewrap sandbox of its web processes needs user namespaces, which a CI
+        // container may not grant; the files the browser writes are the same without it.
+        environment.insert(QStringLiteral("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"), QStringLiteral("1"));
         QProcess browser;
         browser.setProcessEnvironment(environment);
         browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
