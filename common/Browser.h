@@ -30,16 +30,20 @@ enum class Browser
     MicrosoftEdge,
     LibreWolf,
     Waterfox,
+    GnomeWeb,
 };
 
 // How a browser keeps its data. The Chrome family keeps SQLite databases of table "cookies" and
 // "logins" in each profile; the Mozilla family (Firefox, Camino) keeps "moz_cookies" and its own
 // saved-login files; the WebKit family keeps its stores in the home folder, outside any profile.
+// WebKitGTK browsers keep "moz_cookies" in a profile folder, their caches and HSTS database in a
+// cache folder beside it, and their saved passwords in the password store.
 enum class BrowserFamily
 {
     WebKit,
     Chrome,
     Mozilla,
+    WebKitGtk,
 };
 
 // Which folders of an install are its profiles.
@@ -60,10 +64,12 @@ enum class ProfileCaches
     WholeFolder, // the profile's folder below the cache folder, whole (the Chrome family)
     MacFirefox,
     LinuxFirefox,
+    WebKitGtk, // items of the install's cache folder itself
 };
 
-// One place where a browser keeps its data. Paths start with "~/"; rows under "~/.config/" and
-// "~/.cache/" are also visited under $XDG_CONFIG_HOME and $XDG_CACHE_HOME.
+// One place where a browser keeps its data. Paths start with "~/"; rows under "~/.config/",
+// "~/.local/share/" and "~/.cache/" are also visited under $XDG_CONFIG_HOME, $XDG_DATA_HOME and
+// $XDG_CACHE_HOME.
 struct BrowserInstall
 {
     ProfileLayout layout;
@@ -112,6 +118,9 @@ struct BrowserRow
     std::span<const BrowserInstall> installs;
     std::span<const BrowserProgramRow> programs;
     std::span<const LoginStore> savedLogins;
+    // The schema of the browser's own saved passwords in the password store; the site is in
+    // their "uri" attribute. Empty when it keeps none there.
+    QLatin1StringView passwordSchema;
     // Cache files and folders in the home folder ("~/..."), removed whole.
     std::span<const QLatin1StringView> homeCaches;
 

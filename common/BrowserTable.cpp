@@ -53,6 +53,15 @@ constexpr std::array firefoxInstalls{
     BrowserInstall{Layout::ProfilesIni, L{"~/snap/firefox/common/.mozilla/firefox"},
                    L{"~/snap/firefox/common/.cache/mozilla/firefox"}, ProfileCaches::LinuxFirefox},
 };
+// GNOME Web keeps its profile in the data folder and its caches, HSTS database included, in the
+// cache folder (Epiphany's ephy_default_profile_dir and ephy_cache_dir; the Flatpak's under its
+// sandbox folder).
+constexpr std::array gnomeWebInstalls{
+    BrowserInstall{Layout::SingleProfile, L{"~/.local/share/epiphany"}, L{"~/.cache/epiphany"},
+                   ProfileCaches::WebKitGtk},
+    BrowserInstall{Layout::SingleProfile, L{"~/.var/app/org.gnome.Epiphany/data/epiphany"},
+                   L{"~/.var/app/org.gnome.Epiphany/cache/epiphany"}, ProfileCaches::WebKitGtk},
+};
 
 constexpr std::array chromiumPrograms{
     BrowserProgramRow{L{"/usr/lib/chromium/chromium"}},
@@ -80,6 +89,13 @@ constexpr std::array firefoxPrograms{
 constexpr std::array operaPrograms{
     BrowserProgramRow{L{"/usr/lib/x86_64-linux-gnu/opera/opera"}},
     BrowserProgramRow{L{"/opt/opera/opera"}},
+};
+// Debian's "/usr/bin/epiphany" is the program itself; "epiphany-browser" is a script that starts it.
+constexpr std::array gnomeWebPrograms{
+    BrowserProgramRow{L{"/usr/bin/epiphany"}},
+    BrowserProgramRow{L{"/usr/bin/epiphany-browser"}, Kind::Launcher},
+    BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/org.gnome.Epiphany"}, Kind::Flatpak},
+    BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/org.gnome.Epiphany"}, Kind::Flatpak},
 };
 
 // The relatives of Chromium and Firefox that only this system's desktops run: no layout of the
@@ -324,20 +340,32 @@ BrowserRow waterfoxRow()
                             waterfoxInstalls, waterfoxPrograms);
 }
 
+// Its saved passwords are items of Epiphany's form-password schema in the password store.
+BrowserRow gnomeWebRow()
+{
+    BrowserRow row = rowOf(Browser::GnomeWeb, Names::Browsers::gnomeWeb, L{"org.gnome.Epiphany"},
+                           BrowserFamily::WebKitGtk);
+    row.installs = gnomeWebInstalls;
+    row.programs = gnomeWebPrograms;
+    row.passwordSchema = L{"org.epiphany.FormPassword"};
+    return row;
+}
+
 // In the order of the enum: the worker tests its arguments and the daemon its quit rules so.
 const auto& rows()
 {
     static const std::array table{safariRow(),  webKitRow(),        googleChromeRow(), chromiumRow(),
                                   caminoRow(),  firefoxRow(),       operaRow(),        braveRow(),
-                                  vivaldiRow(), microsoftEdgeRow(), libreWolfRow(),    waterfoxRow()};
+                                  vivaldiRow(), microsoftEdgeRow(), libreWolfRow(),    waterfoxRow(),
+                                  gnomeWebRow()};
     return table;
 }
 
 // The order of old for the first seven, then the others in table order.
-constexpr std::array probeOrderList{Browser::Safari,        Browser::GoogleChrome, Browser::Chromium,
-                                    Browser::WebKit,        Browser::Camino,       Browser::Firefox,
-                                    Browser::Opera,         Browser::Brave,        Browser::Vivaldi,
-                                    Browser::MicrosoftEdge, Browser::LibreWolf,    Browser::Waterfox};
+constexpr std::array probeOrderList{
+    Browser::Safari,    Browser::GoogleChrome, Browser::Chromium, Browser::WebKit,  Browser::Camino,
+    Browser::Firefox,   Browser::Opera,        Browser::Brave,    Browser::Vivaldi, Browser::MicrosoftEdge,
+    Browser::LibreWolf, Browser::Waterfox,     Browser::GnomeWeb};
 
 constexpr std::array applicationFolderList{
     L{"/Applications"},
@@ -402,6 +430,9 @@ QList<QByteArray> cacheItems(ProfileCaches caches)
         return {"Cache", "OfflineCache", "startupCache"};
     case ProfileCaches::LinuxFirefox:
         return {"cache2", "startupCache", "thumbnails", "jumpListCache"};
+    case ProfileCaches::WebKitGtk:
+        // WebKit's HTTP cache and the page thumbnails of the overview.
+        return {"WebKitCache", "thumbnails"};
     }
     return {};
 }

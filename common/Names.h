@@ -72,6 +72,7 @@ inline constexpr QLatin1StringView vivaldi{"Vivaldi"};
 inline constexpr QLatin1StringView microsoftEdge{"Microsoft Edge"};
 inline constexpr QLatin1StringView libreWolf{"LibreWolf"};
 inline constexpr QLatin1StringView waterfox{"Waterfox"};
+inline constexpr QLatin1StringView gnomeWeb{"GNOME Web"};
 } // namespace Browsers
 
 namespace BundleIdentifiers {

@@ -1,9 +1,10 @@
 // The origins of today's per-site stores: Firefox's ".metadata-v2" records and "ls-archive.sqlite"
-// keys, Chromium's Cache Storage indexes and origin identifiers, and the serialized origins
-// (partitions and attributes included) that both browsers write.
+// keys, Chromium's Cache Storage indexes and origin identifiers, WebKitGTK's "origin" files, and the
+// serialized origins (partitions and attributes included) that the browsers write.
 #include "worker/ChromeSiteData.h"
 #include "worker/FirefoxSiteStorage.h"
 #include "worker/SiteOrigin.h"
+#include "worker/WebKitGtkSiteData.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto origin = ChromeSiteData::originOfCacheIndex(bytes))
         checkOrigin(*origin);
     if (const auto origin = ChromeSiteData::originOfIdentifier(QString::fromUtf8(bytes)))
+        checkOrigin(*origin);
+    if (const auto origin = WebKitGtkSiteData::originOfFile(bytes))
         checkOrigin(*origin);
     return 0;
 }

@@ -33,4 +33,14 @@ struct InternetPasswords
 // Every internet password, narrowed to a service and an account where they are not empty.
 [[nodiscard]] InternetPasswords copyInternetPasswords(const QString& service, const QString& account);
 
+struct SchemaItems
+{
+    Status status = Status::failed;
+    // The attributes of each item, by name.
+    QList<QMap<QString, QString>> items;
+};
+
+// The attributes of every item an application saved under its own schema ("xdg:schema").
+[[nodiscard]] SchemaItems copyItemsOfSchema(const QString& schema);
+
 } // namespace Keychain

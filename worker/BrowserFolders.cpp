@@ -29,6 +29,7 @@ using L = QLatin1StringView;
 constexpr auto webKit = BrowserFamily::WebKit;
 constexpr auto chrome = BrowserFamily::Chrome;
 constexpr auto mozilla = BrowserFamily::Mozilla;
+constexpr auto webKitGtk = BrowserFamily::WebKitGtk;
 constexpr std::optional<BrowserFamily> noBrowser;
 
 constexpr std::array rows{
@@ -36,13 +37,21 @@ constexpr std::array rows{
     Row{chrome, Needs::Nothing, BrowserFolder::SingletonLock, L{"SingletonLock"}},
     Row{chrome, Needs::Nothing, BrowserFolder::LocalStorageLock, L{"Local Storage/leveldb/LOCK"}},
     Row{mozilla, Needs::HoldsParentLock, BrowserFolder::ParentLock, L{".parentlock"}},
+    // SQLite's shared-memory files of two databases in write-ahead mode, locked while they are open.
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::HistoryLock, L{"ephy-history.db-shm"}},
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::NetworkLock, L{"itp/observations.db-shm"}},
 
     // Cookies
     Row{chrome, Needs::Nothing, BrowserFolder::CookieDatabase, L{"Cookies"}},
     Row{mozilla, Needs::Nothing, BrowserFolder::CookieDatabase, L{"cookies.sqlite"}},
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::CookieDatabase, L{"cookies.sqlite"}},
     Row{chrome, Needs::Nothing, BrowserFolder::NetworkCookieDatabase, L{"Network/Cookies"}},
     Row{chrome, Needs::Nothing, BrowserFolder::ChannelIdDatabase, L{"Origin Bound Certs"}},
     Row{webKit, Needs::StoresInHome, BrowserFolder::CookieFile, L{"~/Library/Cookies/Cookies.binarycookies"}},
+    // libsecret inside a Flatpak keeps the secrets in a file of the sandbox, encrypted with a key that
+    // only the desktop portal hands out.
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::SandboxKeyring,
+        L{"~/.var/app/org.gnome.Epiphany/data/keyrings/default.keyring"}},
 
     // Web storage and databases
     Row{webKit, Needs::StoresInHome, BrowserFolder::WebDatabases, L{"~/Library/Safari/Databases"}},
@@ -50,6 +59,7 @@ constexpr std::array rows{
     Row{webKit, Needs::StoresInHome, BrowserFolder::LocalStorage, L{"~/Library/Safari/LocalStorage"}},
     Row{chrome, Needs::Nothing, BrowserFolder::LocalStorage, L{"Local Storage"}},
     Row{mozilla, Needs::Nothing, BrowserFolder::MozillaStorage, L{"webappsstore.sqlite"}},
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::TransportSecurity, L{"hsts-storage.sqlite"}},
 
     // Flash and Silverlight
     Row{noBrowser, Needs::Nothing, BrowserFolder::FlashSharedObjects,

@@ -27,8 +27,8 @@ QString xdgFolder(const char* variable)
     return value;
 }
 
-// "~/.config/x" -> "<XDG_CONFIG_HOME>/x" (and the same for "~/.cache/"), or empty when the
-// variable names no other folder.
+// "~/.config/x" -> "<XDG_CONFIG_HOME>/x" (and the same for "~/.local/share/" and "~/.cache/"), or empty when
+// the variable names no other folder.
 QString underXdg(const QString& row, const QString& defaultPrefix, const char* variable)
 {
     const QString xdg = xdgFolder(variable);
@@ -52,7 +52,9 @@ QList<BrowserLocation> variantsOf(Browser browser, const BrowserInstall& row)
     const QString cache =
         row.cacheFolder.isEmpty() ? QString() : BrowserFolders::expandTilde(row.cacheFolder);
     QList<BrowserLocation> variants{locationOf(browser, row, folder, cache)};
-    const QString xdgFolderPath = underXdg(folder, QStringLiteral("/.config/"), "XDG_CONFIG_HOME");
+    QString xdgFolderPath = underXdg(folder, QStringLiteral("/.config/"), "XDG_CONFIG_HOME");
+    if (xdgFolderPath.isEmpty())
+        xdgFolderPath = underXdg(folder, QStringLiteral("/.local/share/"), "XDG_DATA_HOME");
     if (!xdgFolderPath.isEmpty()) {
         const QString xdgCache = underXdg(cache, QStringLiteral("/.cache/"), "XDG_CACHE_HOME");
         variants.append(locationOf(browser, row, xdgFolderPath, xdgCache.isEmpty() ? cache : xdgCache));

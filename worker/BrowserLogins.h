@@ -25,4 +25,9 @@ namespace BrowserLogins {
 // Firefox "signons.sqlite": every `hostname` of moz_logins, reduced as stored.
 [[nodiscard]] std::optional<QStringList> firefoxSignons(const QString& path);
 
+// The passwords a browser saves in the password store under its own schema (GNOME Web): the site of
+// each item's "uri" attribute, an address; an item without one adds nothing. Nothing saved is an
+// empty list; a store that cannot be read (no session, locked, no answer) gives nullopt.
+[[nodiscard]] std::optional<QStringList> passwordStoreSites(const QString& schema);
+
 } // namespace BrowserLogins

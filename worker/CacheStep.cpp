@@ -83,6 +83,25 @@ QString profileFolderOfCache(const PassContext& context, const QString& cacheFol
     return QString();
 }
 
+// WebKitGTK keeps its caches in one folder per install, beside the profile.
+void clearWebKitGtkCache(const PassContext& context)
+{
+    for (const BrowserProfile& profile : context.profiles) {
+        const BrowserLocation& location = context.locations.at(profile.location);
+        if (profile.family != BrowserFamily::WebKitGtk || location.cacheFolder.isEmpty())
+            continue;
+        const ProfileLease lease(context, profile.folder);
+        if (!lease.isGranted())
+            continue;
+        const FileDescriptor cacheFolder =
+            DirectoryListing::openFolder(QFile::encodeName(location.cacheFolder));
+        if (!cacheFolder.isOpen())
+            continue;
+        for (const QByteArray& cache : location.cacheItems)
+            context.removal.removeAt(cacheFolder.get(), cache);
+    }
+}
+
 } // namespace
 
 void WorkerAppDelegate::removeBrowserCache(const PassContext& context)
@@ -99,6 +118,8 @@ void WorkerAppDelegate::removeBrowserCache(const PassContext& context)
         clearChromeCache(context);
     else if (browser.family == BrowserFamily::Mozilla)
         clearFireFoxCache(context);
+    else if (browser.family == BrowserFamily::WebKitGtk)
+        clearWebKitGtkCache(context);
     removeSharedRow(removal, BrowserFolder::FlashAssetCache);
     removeSharedRow(removal, BrowserFolder::QuickTimeDownloads);
 }

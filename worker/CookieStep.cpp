@@ -46,6 +46,7 @@ bool isChromeFamily(Browser browser)
     return Browsers::family(browser) == BrowserFamily::Chrome;
 }
 
+// WebKitGTK's cookie jar (libsoup's) has the table and columns of Firefox's.
 const CookieTable& cookieTable(Browser browser)
 {
     return isChromeFamily(browser) ? chromeCookies : mozillaCookies;
@@ -288,6 +289,19 @@ std::optional<QStringList> WorkerAppDelegate::savedLoginFavourites(const PassCon
         if (!found)
             return std::nullopt;
         for (const QString& site : *found)
+            sites.insert(site);
+    }
+    // A browser that keeps its passwords in the password store: asked only where it has a profile.
+    // Those its Flatpak keeps in its sandbox cannot be read.
+    const QString schema = Browsers::row(context.browser).passwordSchema;
+    if (!schema.isEmpty() && !context.everyProfile().isEmpty()) {
+        const QString sandboxKeyring = BrowserFolders::path(context.browser, BrowserFolder::SandboxKeyring);
+        if (!sandboxKeyring.isEmpty() && DirectoryListing::identityOf(QFile::encodeName(sandboxKeyring)))
+            return std::nullopt;
+        const auto stored = BrowserLogins::passwordStoreSites(schema);
+        if (!stored)
+            return std::nullopt;
+        for (const QString& site : *stored)
             sites.insert(site);
     }
     return sites.values();

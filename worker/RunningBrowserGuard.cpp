@@ -43,7 +43,8 @@ bool isInUse(const BrowserLocation& location, const BrowserProfile& profile)
     // the process number of "SingletonLock" means nothing here.
     if (singletonLockIsHeld(location))
         return true;
-    for (const BrowserFolder lock : {BrowserFolder::LocalStorageLock, BrowserFolder::ParentLock}) {
+    for (const BrowserFolder lock : {BrowserFolder::LocalStorageLock, BrowserFolder::ParentLock,
+                                     BrowserFolder::HistoryLock, BrowserFolder::NetworkLock}) {
         const QString name = BrowserFolders::entry(profile.browser, lock);
         if (!name.isEmpty() &&
             FileLock::isHeldByAnotherProcess(BrowserFolders::appending(profile.folder, name)))

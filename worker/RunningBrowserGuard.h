@@ -8,7 +8,8 @@ namespace RunningBrowserGuard {
 
 // Chrome family: the location's "SingletonLock" names a process of this host that is alive, or a
 // process of another host (which cannot be checked from here), or the profile's local-storage
-// LevelDB lock is held. Mozilla family: the profile's ".parentlock" is locked.
+// LevelDB lock is held. Mozilla family: the profile's ".parentlock" is locked. WebKitGTK: the
+// browser's history database or WebKit's network process's tracking-prevention database is open.
 [[nodiscard]] bool isInUse(const BrowserLocation& location, const BrowserProfile& profile);
 
 } // namespace RunningBrowserGuard

@@ -14,6 +14,7 @@
 #include "worker/ProfileLease.h"
 #include "worker/SecureRemoval.h"
 #include "worker/Sqlite.h"
+#include "worker/WebKitGtkSiteData.h"
 #include "worker/WorkerAppDelegate.h"
 #include "worker/WorkerExtras.h"
 
@@ -247,6 +248,9 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
             siteData += ChromeServiceWorkers::clean(profile.folder, keep, removal);
             siteData += ChromeTransportSecurity::clean(profile.folder, keep, removal);
             siteData += ChromeSiteTables::clean(profile.folder, keep, removal);
+        } else if (profile.family == BrowserFamily::WebKitGtk) {
+            siteData += WebKitGtkSiteData::clean(
+                profile.folder, context.locations.at(profile.location).cacheFolder, keep, removal);
         } else {
             removeMozillaStorage(
                 BrowserFolders::appending(profile.folder,

@@ -19,12 +19,12 @@ private Q_SLOTS:
             QCOMPARE(&Browsers::row(row.browser), &row);
             names.insert(row.name);
         }
-        QCOMPARE(names, (QSet<QString>{Names::Browsers::safari, Names::Browsers::webKit,
-                                       Names::Browsers::googleChrome, Names::Browsers::chromium,
-                                       Names::Browsers::camino, Names::Browsers::firefox,
-                                       Names::Browsers::opera, Names::Browsers::brave,
-                                       Names::Browsers::vivaldi, Names::Browsers::microsoftEdge,
-                                       Names::Browsers::libreWolf, Names::Browsers::waterfox}));
+        QCOMPARE(names, (QSet<QString>{
+                            Names::Browsers::safari, Names::Browsers::webKit, Names::Browsers::googleChrome,
+                            Names::Browsers::chromium, Names::Browsers::camino, Names::Browsers::firefox,
+                            Names::Browsers::opera, Names::Browsers::brave, Names::Browsers::vivaldi,
+                            Names::Browsers::microsoftEdge, Names::Browsers::libreWolf,
+                            Names::Browsers::waterfox, Names::Browsers::gnomeWeb}));
         QCOMPARE(Browsers::fromName(u"safari"), std::nullopt);
         QCOMPARE(Browsers::fromName(u"Chromium "), std::nullopt);
         QCOMPARE(Browsers::fromName(u"Quit"), std::nullopt);
@@ -61,6 +61,7 @@ private Q_SLOTS:
         QCOMPARE(Browsers::forQuit(QStringLiteral("x"), QStringLiteral("org.mozilla.firefox")), std::nullopt);
         QCOMPARE(Browsers::forQuit(QStringLiteral("Brave"), QStringLiteral("x.y")), Browser::Brave);
         QCOMPARE(Browsers::forQuit(QStringLiteral("LibreWolf"), QStringLiteral("x.y")), Browser::LibreWolf);
+        QCOMPARE(Browsers::forQuit(QStringLiteral("GNOME Web"), QStringLiteral("x.y")), Browser::GnomeWeb);
     }
 
     void programsCarryTheirBrowsersNamesAndIdentifiers()
@@ -104,6 +105,9 @@ private Q_SLOTS:
             QCOMPARE(Browsers::row(relative).flashInProfile, Browsers::row(Browser::Chromium).flashInProfile);
         }
         QCOMPARE(Browsers::cacheItems(ProfileCaches::WholeFolder), QList<QByteArray>());
+        // Only GNOME Web keeps its saved passwords under a schema of its own.
+        for (const BrowserRow& row : Browsers::table())
+            QCOMPARE(row.passwordSchema.isEmpty(), row.browser != Browser::GnomeWeb);
     }
 };
 

@@ -205,6 +205,25 @@ private Q_SLOTS:
         QVERIFY(browser.waitForFinished());
     }
 
+    void knowsGnomeWebByItsProgram()
+    {
+        Sandbox sandbox;
+        const QString epiphany = sandbox.rootPath(QStringLiteral("usr/bin/epiphany"));
+        QVERIFY(FakeBundle::installProgram(epiphany));
+        QProcess browser;
+        browser.start(epiphany, {});
+        QVERIFY(browser.waitForStarted());
+        QTRY_COMPARE(FakeBundle::runningApplicationsUnder(sandbox.root()).size(), 1);
+        const RunningApplication application = FakeBundle::runningApplicationsUnder(sandbox.root()).first();
+        QCOMPARE(application.localizedName, QStringLiteral("GNOME Web"));
+        QCOMPARE(application.bundleIdentifier, QStringLiteral("org.gnome.Epiphany"));
+        QCOMPARE(Workspace::sharedWorkspace().absolutePathForAppBundleWithIdentifier(
+                     QStringLiteral("org.gnome.Epiphany")),
+                 epiphany);
+        browser.kill();
+        QVERIFY(browser.waitForFinished());
+    }
+
     void knowsSnapBrowsersOfAnyRevision()
     {
         Sandbox sandbox;

@@ -699,6 +699,28 @@ private Q_SLOTS:
         QCOMPARE(inside.last().cacheFolder, sandbox.homePath(".cache/chromium"));
         QCOMPARE(outside.size(), 1);
     }
+
+    void gnomeWebKeepsOneProfilePerInstall()
+    {
+        Sandbox sandbox;
+        QVERIFY(QDir().mkpath(sandbox.homePath(".local/share/epiphany")));
+        QVERIFY(QDir().mkpath(sandbox.homePath("data/epiphany")));
+        // The Flatpak's folder is a link to the other install's: never followed.
+        QVERIFY(QDir().mkpath(sandbox.homePath(".var/app/org.gnome.Epiphany/data")));
+        QVERIFY(QFile::link(sandbox.homePath(".local/share/epiphany"),
+                            sandbox.homePath(".var/app/org.gnome.Epiphany/data/epiphany")));
+        const QByteArray old = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(sandbox.homePath("data")));
+        const PassContext context = PassContext::forBrowser(Browser::GnomeWeb, SecureRemoval(false));
+        qputenv("XDG_DATA_HOME", old);
+        QStringList folders;
+        for (const BrowserProfile& profile : context.profiles)
+            folders.append(profile.folder);
+        QCOMPARE(folders,
+                 (QStringList{sandbox.homePath(".local/share/epiphany"), sandbox.homePath("data/epiphany")}));
+        QCOMPARE(context.locations.first().cacheFolder, sandbox.homePath(".cache/epiphany"));
+        QCOMPARE(context.locations.first().cacheItems, (QList<QByteArray>{"WebKitCache", "thumbnails"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(LocationsTest)

@@ -80,6 +80,12 @@ bool TestKeyring::storeOtherPassword(const QString& label)
                  label);
 }
 
+bool TestKeyring::storeSchemaPassword(const QString& schema, const QStringList& attributes,
+                                      const QString& label)
+{
+    return store(QStringList{QStringLiteral("xdg:schema"), schema} + attributes, label);
+}
+
 bool TestKeyring::lockLoginCollection()
 {
     QDBusMessage lock = QDBusMessage::createMethodCall(secrets, QStringLiteral("/org/freedesktop/secrets"),

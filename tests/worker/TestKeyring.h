@@ -21,6 +21,8 @@ public:
     bool storeInternetPassword(const QString& server, const QString& authType, const QString& user);
     // Saves a password that belongs to no server.
     bool storeOtherPassword(const QString& label);
+    // Saves a password the way an application with a schema of its own would ("xdg:schema").
+    bool storeSchemaPassword(const QString& schema, const QStringList& attributes, const QString& label);
     bool lockLoginCollection();
 
 private:
