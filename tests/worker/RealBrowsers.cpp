@@ -14,61 +14,60 @@
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-bool waitForPages(const CookieServer& server, int pages, QProcess& browser)
+// Whether data arrived within 30 s; the event loop turns meanwhile, so that this process's own web
+// server answers the browser.
+bool awaitData(QTcpSocket& socket)
 {
     QElapsedTimer clock;
     clock.start();
-    while (server.pagesServed() < pages && clock.elapsed() < 60000 && browser.state() != QProcess::NotRunning)
-        QTest::qWait(50);
-    return server.pagesServed() >= pages;
+    while (socket.bytesAvailable() == 0 && socket.state() == QAbstractSocket::ConnectedState &&
+           clock.elapsed() < 30000)
+        QTest::qWait(10);
+    return socket.bytesAvailable() > 0;
 }
 
 // One Marionette message: "<length>:<json>", the length in bytes of the JSON text.
 QJsonValue marionetteReply(QTcpSocket& socket)
 {
     QByteArray buffer;
-    while (!buffer.contains(':') && buffer.size() < 16 &&
-           (socket.bytesAvailable() || socket.waitForReadyRead(10000)))
+    while (!buffer.contains(':') && buffer.size() < 16 && awaitData(socket))
         buffer += socket.read(1);
     const qsizetype colon = buffer.indexOf(':');
     if (colon < 0)
         return {};
     const qsizetype length = buffer.left(colon).toLongLong();
     QByteArray body = buffer.mid(colon + 1);
-    while (body.size() < length && (socket.bytesAvailable() || socket.waitForReadyRead(10000)))
+    while (body.size() < length && awaitData(socket))
         body += socket.read(length - body.size());
     const QJsonDocument document = QJsonDocument::fromJson(body);
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
 }
 
-bool marionetteCommand(QTcpSocket& socket, int id, const QString& name, const QJsonObject& parameters)
+// A page that runs `body` with the open IndexedDB database "kept" (object store "s") as `db`;
+// whatever fails, it reports to "/seen" at the end.
+QByteArray storagePage(const QByteArray& body)
 {
-    const QByteArray body = QJsonDocument(QJsonArray{0, id, name, parameters}).toJson(QJsonDocument::Compact);
-    socket.write(QByteArray::number(body.size()) + ':' + body);
-    const QJsonArray reply = marionetteReply(socket).toArray();
-    return reply.size() == 4 && reply.at(1).toInt() == id && reply.at(2).isNull();
-}
-
-// Firefox's own quit, asked over its remote-control port (Marionette, port written by Firefox into
-// "MarionetteActivePort" of the profile): a signal would lose the cookies it has not yet written, and
-// a page closing its own window leaves Firefox running whenever another tab has opened beside it.
-bool quitFirefox(const QString& profile)
-{
-    QFile portFile(profile + QStringLiteral("/MarionetteActivePort"));
-    if (!portFile.open(QIODevice::ReadOnly))
-        return false;
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, portFile.readAll().trimmed().toUShort());
-    return socket.waitForConnected(10000) && marionetteReply(socket).isObject() &&
-           marionetteCommand(socket, 1, QStringLiteral("WebDriver:NewSession"), {}) &&
-           marionetteCommand(socket, 2, QStringLiteral("Marionette:Quit"),
-                             {{QStringLiteral("flags"), QJsonArray{QStringLiteral("eAttemptQuit")}}});
+    return "<html><body>ok<script>"
+           "const done = (request) => new Promise((resolve, reject) => {"
+           "  request.onsuccess = () => resolve(request.result);"
+           "  request.onerror = () => reject(request.error); });"
+           "let reported = false;"
+           "const report = (path) => { reported = true; return fetch(path); };"
+           "(async () => {"
+           "  const opening = indexedDB.open('kept', 1);"
+           "  opening.onupgradeneeded = () => opening.result.createObjectStore('s');"
+           "  const db = await done(opening);" +
+           body +
+           "})().catch(() => {}).finally(() => { if (!reported) report('/seen'); });"
+           "</script></body></html>";
 }
 
 } // namespace
@@ -89,6 +88,12 @@ QString CookieServer::url(const QString& host, const QString& path) const
     return QStringLiteral("http://%1:%2%3").arg(host).arg(port()).arg(path);
 }
 
+void CookieServer::forgetChecks()
+{
+    m_checked.clear();
+    m_stored.clear();
+}
+
 void CookieServer::answer(QTcpSocket* socket)
 {
     QByteArray& request = m_requests[socket];
@@ -96,7 +101,7 @@ void CookieServer::answer(QTcpSocket* socket)
     if (!request.contains("\r\n\r\n"))
         return;
     const QList<QByteArray> lines = request.split('\n');
-    const QByteArray path = lines.first().split(' ').value(1);
+    const QUrl target(QString::fromLatin1(lines.first().split(' ').value(1)));
     QString host;
     QString cookie;
     for (const QByteArray& line : lines) {
@@ -107,18 +112,29 @@ void CookieServer::answer(QTcpSocket* socket)
             cookie = QString::fromLatin1(trimmed.mid(7).trimmed());
     }
     m_requests.remove(socket);
-    QByteArray response;
-    const QByteArray page = "<html><body>ok</body></html>";
-    if (path == "/set") {
-        response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n"
-                   "Set-Cookie: session=1; Max-Age=86400; Path=/\r\n"
-                   "Set-Cookie: UIDtrack=2; Max-Age=86400; Path=/\r\n";
-        ++m_pages;
-    } else if (path == "/check") {
+    QByteArray response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n";
+    QByteArray page = "<html><body>ok</body></html>";
+    const QString path = target.path();
+    if (path == QLatin1String("/set")) {
+        response += "Set-Cookie: session=1; Max-Age=86400; Path=/\r\n"
+                    "Set-Cookie: UIDtrack=2; Max-Age=86400; Path=/\r\n";
+        page = storagePage("localStorage.setItem('kept', 'local-kept');"
+                           "const store = db.transaction('s', 'readwrite').objectStore('s');"
+                           "await done(store.put('idb-kept', 'k'));"
+                           "report('/stored');");
+    } else if (path == QLatin1String("/check")) {
         QStringList sent = cookie.split(QLatin1String("; "), Qt::SkipEmptyParts);
         sent.sort();
         m_checked.insert(host, sent.join(QLatin1Char(' ')));
-        response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+        page = storagePage("const value = await done(db.transaction('s').objectStore('s').get('k'));"
+                           "report('/seen?local=' + encodeURIComponent(localStorage.getItem('kept') || '') +"
+                           "       '&idb=' + encodeURIComponent(value || ''));");
+    } else if (path == QLatin1String("/stored") || path == QLatin1String("/seen")) {
+        const QUrlQuery query(target);
+        if (path == QLatin1String("/seen"))
+            m_stored.insert(host, query.queryItemValue(QStringLiteral("local"), QUrl::FullyDecoded) +
+                                      QLatin1Char('|') +
+                                      query.queryItemValue(QStringLiteral("idb"), QUrl::FullyDecoded));
         ++m_pages;
     } else {
         socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -130,7 +146,98 @@ void CookieServer::answer(QTcpSocket* socket)
     socket->disconnectFromHost();
 }
 
+bool Marionette::connect(const QString& profile)
+{
+    QElapsedTimer clock;
+    clock.start();
+    quint16 port = 0;
+    while (port == 0 && clock.elapsed() < 30000) {
+        QFile portFile(profile + QStringLiteral("/MarionetteActivePort"));
+        if (portFile.open(QIODevice::ReadOnly))
+            port = portFile.readAll().trimmed().toUShort();
+        if (port == 0)
+            QTest::qWait(100);
+    }
+    m_socket.connectToHost(QHostAddress::LocalHost, port);
+    if (port == 0 || !m_socket.waitForConnected(10000) || !marionetteReply(m_socket).isObject())
+        return false;
+    const auto session = command(QStringLiteral("WebDriver:NewSession"), {});
+    m_processIdentifier = session.value_or(QJsonValue())
+                              .toObject()
+                              .value(QStringLiteral("capabilities"))
+                              .toObject()
+                              .value(QStringLiteral("moz:processID"))
+                              .toInteger();
+    return session.has_value();
+}
+
+std::optional<QJsonValue> Marionette::command(const QString& name, const QJsonObject& parameters)
+{
+    const int id = ++m_lastId;
+    const QByteArray body = QJsonDocument(QJsonArray{0, id, name, parameters}).toJson(QJsonDocument::Compact);
+    m_socket.write(QByteArray::number(body.size()) + ':' + body);
+    const QJsonArray reply = marionetteReply(m_socket).toArray();
+    if (reply.size() != 4 || reply.at(1).toInt() != id || !reply.at(2).isNull())
+        return std::nullopt;
+    return reply.at(3);
+}
+
+std::optional<QJsonValue> Marionette::script(const QString& source, const QJsonArray& arguments)
+{
+    const auto result = command(QStringLiteral("WebDriver:ExecuteScript"),
+                                {{QStringLiteral("script"), source}, {QStringLiteral("args"), arguments}});
+    if (!result)
+        return std::nullopt;
+    return result->toObject().value(QStringLiteral("value"));
+}
+
+RunningFirefox::RunningFirefox(const Sandbox& sandbox, const QString& profile, const QStringList& urls,
+                               const QString& program)
+    : m_profile(profile)
+{
+    m_process.setProcessEnvironment(sandbox.environment());
+    // Not read by the test, which waits on the remote control: a full pipe would stop Firefox.
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    QFile::remove(profile + QStringLiteral("/MarionetteActivePort"));
+    m_process.start(program, QStringList{QStringLiteral("--headless"), QStringLiteral("--marionette"),
+                                         QStringLiteral("--profile"), profile} +
+                                 urls);
+}
+
+RunningFirefox::~RunningFirefox()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+Marionette* RunningFirefox::remote()
+{
+    if (!m_connected)
+        m_connected = m_process.waitForStarted() && m_remote.connect(m_profile);
+    return m_connected ? &m_remote : nullptr;
+}
+
+bool RunningFirefox::quit(const QString& flag)
+{
+    Marionette* control = remote();
+    const bool asked = control && control->command(QStringLiteral("Marionette:Quit"),
+                                                   {{QStringLiteral("flags"), QJsonArray{flag}}});
+    return asked && (flag != QLatin1String("eAttemptQuit") || m_process.waitForFinished(60000));
+}
+
 namespace RealBrowsers {
+
+bool waitForPages(const CookieServer& server, int pages, QProcess& browser)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (server.pagesServed() < pages && clock.elapsed() < 60000 && browser.state() != QProcess::NotRunning)
+        QTest::qWait(50);
+    return server.pagesServed() >= pages;
+}
 
 // Its shutdown is asked through DevTools ("Browser.close" over the pipe on descriptors 3 and 4): a
 // signal would lose the cookies it has not yet written.
@@ -173,24 +280,14 @@ bool runChromium(const Sandbox& sandbox, CookieServer& server, const QString& ur
 bool runFirefox(const Sandbox& sandbox, CookieServer& server, const QString& profile, const QString& url,
                 const QString& program)
 {
-    QProcess browser;
-    browser.setProcessEnvironment(sandbox.environment());
     const int pages = server.pagesServed() + 1;
-    QFile::remove(profile + QStringLiteral("/MarionetteActivePort"));
-    browser.start(program, {QStringLiteral("--headless"), QStringLiteral("--marionette"),
-                            QStringLiteral("--profile"), profile, url});
-    const bool served = browser.waitForStarted() && waitForPages(server, pages, browser);
+    RunningFirefox firefox(sandbox, profile, {url}, program);
+    const bool served = firefox.process().waitForStarted() && waitForPages(server, pages, firefox.process());
     QTest::qWait(500);
-    const bool asked = served && quitFirefox(profile);
-    const bool ended = browser.waitForFinished(60000);
-    if (!ended) {
-        browser.kill();
-        browser.waitForFinished();
-    }
-    if (!served || !asked || !ended)
-        qWarning("Firefox on %s: page served %d, quit asked %d, ended %d", qPrintable(url), served, asked,
-                 ended);
-    return served && asked && ended;
+    const bool ended = served && firefox.quit();
+    if (!served || !ended)
+        qWarning("Firefox on %s: page served %d, quit %d", qPrintable(url), served, ended);
+    return served && ended;
 }
 
 bool writeFirefoxPrefs(const QString& profile)

@@ -1,12 +1,18 @@
 #pragma once
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
+#include <QTcpSocket>
 
-class QProcess;
-class QTcpSocket;
+#include <optional>
+
 class Sandbox;
 
 // The real browsers of this machine, driven headless on loopback pages, for the tests that let them
@@ -21,8 +27,9 @@ inline const QString firefoxFolder = QStringLiteral("/usr/lib/firefox-esr");
 
 } // namespace RealBrowsers
 
-// A web server on 127.0.0.1 that sets a plain and a tracking cookie on "/set" and writes down the
-// cookies each host sends on "/check".
+// A web server on 127.0.0.1 that sets a plain and a tracking cookie, a localStorage item and an
+// IndexedDB value on "/set", and on "/check" writes down the cookies each host sends and the storage
+// its page sees. A page counts as served once its script has reported.
 class CookieServer : public QObject
 {
 public:
@@ -32,8 +39,11 @@ public:
     [[nodiscard]] QString url(const QString& host, const QString& path) const;
     // host -> the Cookie header of its last "/check" (empty text when none was sent).
     [[nodiscard]] const QHash<QString, QString>& checked() const { return m_checked; }
+    // host -> what its last "/check" page saw: "<localStorage item>|<IndexedDB value>", each empty
+    // when missing.
+    [[nodiscard]] const QHash<QString, QString>& stored() const { return m_stored; }
     [[nodiscard]] int pagesServed() const { return m_pages; }
-    void forgetChecks() { m_checked.clear(); }
+    void forgetChecks();
 
 private:
     void answer(QTcpSocket* socket);
@@ -41,10 +51,63 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_requests;
     QHash<QString, QString> m_checked;
+    QHash<QString, QString> m_stored;
     int m_pages = 0;
 };
 
+// A session on Firefox's remote-control port (Marionette, port written by Firefox into
+// "MarionetteActivePort" of the profile).
+class Marionette
+{
+public:
+    // Waits up to 30 s for the port, then opens a session.
+    bool connect(const QString& profile);
+
+    // The process of the Firefox connected to.
+    [[nodiscard]] qint64 processIdentifier() const { return m_processIdentifier; }
+
+    // The command's result; nullopt when it failed.
+    std::optional<QJsonValue> command(const QString& name, const QJsonObject& parameters);
+
+    // A script run in the current tab; its value, nullopt when it failed.
+    std::optional<QJsonValue> script(const QString& source, const QJsonArray& arguments = {});
+
+private:
+    QTcpSocket m_socket;
+    int m_lastId = 0;
+    qint64 m_processIdentifier = 0;
+};
+
+// Firefox, headless, on its profile with the remote control on; killed if still running at the end.
+// It quits through its own shutdown, asked over the remote control: a signal would lose the cookies it
+// has not yet written, and a page closing its own window leaves Firefox running whenever another tab
+// has opened beside it. `program` may be a copy of Firefox's own program.
+class RunningFirefox
+{
+public:
+    RunningFirefox(const Sandbox& sandbox, const QString& profile, const QStringList& urls,
+                   const QString& program = RealBrowsers::firefoxProgram);
+    ~RunningFirefox();
+    RunningFirefox(const RunningFirefox&) = delete;
+    RunningFirefox& operator=(const RunningFirefox&) = delete;
+
+    QProcess& process() { return m_process; }
+    // The remote control, connected on first use; nullptr when it could not be.
+    Marionette* remote();
+    // Asks Firefox to quit ("eAttemptQuit") or restart ("eRestart") and, for a quit, waits for its end.
+    bool quit(const QString& flag = QStringLiteral("eAttemptQuit"));
+
+private:
+    QString m_profile;
+    QProcess m_process;
+    Marionette m_remote;
+    bool m_connected = false;
+};
+
 namespace RealBrowsers {
+
+// Whether `server` has served `pages` pages in all, waiting up to 60 s while `browser` runs.
+bool waitForPages(const CookieServer& server, int pages, QProcess& browser);
 
 // Chromium, headless, on one page, with its data in `userDataDir` (relative to the home); it quits
 // through its own shutdown. `program` may be a copy of Chromium's own program.
@@ -56,7 +119,8 @@ bool runChromium(const Sandbox& sandbox, CookieServer& server, const QString& ur
 bool runFirefox(const Sandbox& sandbox, CookieServer& server, const QString& profile, const QString& url,
                 const QString& program = firefoxProgram);
 
-// Preferences that open Firefox's remote-control port on a free port and skip its first-run pages.
+// Preferences that open Firefox's remote-control port on a free port of Firefox's choosing and skip
+// its first-run pages.
 bool writeFirefoxPrefs(const QString& profile);
 
 // A new Firefox profile "e2e" made by Firefox itself, with writeFirefoxPrefs; empty when it could
