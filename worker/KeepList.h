@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 
 // The site names whose data a pass keeps. When the favourites could not be read, every site
@@ -9,6 +10,11 @@ struct KeepList
 {
     QStringList sites;
     bool keepsEverySite = false;
+    // Why each site is kept: its saved passwords' stores, the person's list.
+    QHash<QString, QStringList> reasons{};
+
+    // Keeps `site` for `reason` too.
+    void add(const QString& site, const QString& reason);
 
     [[nodiscard]] bool keeps(const QString& siteName) const
     {
@@ -16,7 +22,8 @@ struct KeepList
     }
 
     // The person's own lists over the favourites: (favourites and always) minus never, each entry reduced to
-    // its site name as typed entries are. Every site stays kept while the favourites are unknown.
+    // its site name as typed entries are. Every site stays kept while the favourites are unknown. The
+    // sites of the first list are kept for the reason "always keep list".
     void applyPersonLists(const QStringList& alwaysKeep, const QStringList& neverKeep);
     // The same with the lists stored in the shared settings; a malformed list counts as empty.
     void applyStoredPersonLists();
