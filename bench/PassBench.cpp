@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -111,8 +113,9 @@ struct Timed
     int exit = 0;
 };
 
+// Runs the worker with `arguments`, its standard output into the file `output`.
 Timed timedWorker(const QString& worker, const QString& home, const QString& root,
-                  const QList<QByteArray>& arguments)
+                  const QList<QByteArray>& arguments, const QString& output)
 {
     QElapsedTimer timer;
     timer.start();
@@ -125,9 +128,8 @@ Timed timedWorker(const QString& worker, const QString& home, const QString& roo
         for (const QByteArray& argument : arguments)
             argv.push_back(const_cast<char*>(argument.constData()));
         argv.push_back(nullptr);
-        // The preview's record goes nowhere: only its time counts.
-        const int null = open("/dev/null", O_WRONLY);
-        if (null < 0 || dup2(null, STDOUT_FILENO) < 0)
+        const int out = open(QFile::encodeName(output).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0)
             _exit(127);
         execv(QFile::encodeName(worker).constData(), argv.data());
         _exit(127);
@@ -137,6 +139,20 @@ Timed timedWorker(const QString& worker, const QString& home, const QString& roo
     wait4(child, &status, 0, &usage);
     return {static_cast<double>(timer.nsecsElapsed()) / 1e9, static_cast<double>(usage.ru_maxrss) / 1024.0,
             WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)};
+}
+
+// The two records alike but for "dryRun".
+bool sameRecord(const QString& previewPath, const QString& passPath)
+{
+    QFile previewFile(previewPath);
+    QFile passFile(passPath);
+    if (!previewFile.open(QIODevice::ReadOnly) || !passFile.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject preview = QJsonDocument::fromJson(previewFile.readAll()).object();
+    QJsonObject pass = QJsonDocument::fromJson(passFile.readAll()).object();
+    preview.remove(QStringLiteral("dryRun"));
+    pass.remove(QStringLiteral("dryRun"));
+    return !pass.isEmpty() && preview == pass;
 }
 
 } // namespace
@@ -163,13 +179,18 @@ int main(int argc, char* argv[])
         const QString home = dir.filePath(QStringLiteral("home"));
         const QString root = dir.filePath(QStringLiteral("root"));
         buildHome(home, root);
-        const Timed preview = timedWorker(worker, home, root, {"--dry-run", "--json", browser});
-        const Timed pass = timedWorker(worker, home, root, {browser});
+        const QString previewRecord = dir.filePath(QStringLiteral("preview.json"));
+        const QString passRecord = dir.filePath(QStringLiteral("pass.json"));
+        const Timed preview =
+            timedWorker(worker, home, root, {"--dry-run", "--json", browser}, previewRecord);
+        const Timed pass = timedWorker(worker, home, root, {"--json", browser}, passRecord);
         std::printf(
             "%-14s wall %7.3f s   peak memory %7.1f MiB   exit %d   preview %7.3f s (%.2f of the pass) "
             "%7.1f MiB exit %d\n",
             browser.constData(), pass.seconds, pass.peakMiB, pass.exit, preview.seconds,
             preview.seconds / pass.seconds, preview.peakMiB, preview.exit);
+        std::printf("%-14s the preview's record is the pass's: %s\n", browser.constData(),
+                    sameRecord(previewRecord, passRecord) ? "yes" : "NO");
         std::fflush(stdout);
     }
 
