@@ -1,5 +1,6 @@
 // A full pass of the built worker over a generated large home, for each browser name: wall time and
-// peak memory. Then the walk of "/private/var/folders/" beside a plain readdir walk of the same tree.
+// peak memory, after its preview (--dry-run) over the same home, and their ratio. Then the walk of
+// "/private/var/folders/" beside a plain readdir walk of the same tree.
 //   PassBench <path of Veltrane.app> [browser names; default: all seven]
 #include "platform/PropertyList.h"
 #include "worker/WorkerAppDelegate.h"
@@ -9,14 +10,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -101,6 +106,55 @@ void plainWalk(const QByteArray& path, int level)
     closedir(dir);
 }
 
+struct Timed
+{
+    double seconds = 0;
+    double peakMiB = 0;
+    int exit = 0;
+};
+
+// Runs the worker with `arguments`, its standard output into the file `output`.
+Timed timedWorker(const QString& worker, const QString& home, const QString& root,
+                  const QList<QByteArray>& arguments, const QString& output)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("HOME", QFile::encodeName(home).constData(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        setenv("VELTRANE_ROOT", QFile::encodeName(root).constData(), 1);
+        std::vector<char*> argv{const_cast<char*>("VeltraneWorker")};
+        for (const QByteArray& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.constData()));
+        argv.push_back(nullptr);
+        const int out = open(QFile::encodeName(output).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0)
+            _exit(127);
+        execv(QFile::encodeName(worker).constData(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {static_cast<double>(timer.nsecsElapsed()) / 1e9, static_cast<double>(usage.ru_maxrss) / 1024.0,
+            WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)};
+}
+
+// The two records alike but for "dryRun".
+bool sameRecord(const QString& previewPath, const QString& passPath)
+{
+    QFile previewFile(previewPath);
+    QFile passFile(passPath);
+    if (!previewFile.open(QIODevice::ReadOnly) || !passFile.open(QIODevice::ReadOnly))
+        return false;
+    QJsonObject preview = QJsonDocument::fromJson(previewFile.readAll()).object();
+    QJsonObject pass = QJsonDocument::fromJson(passFile.readAll()).object();
+    preview.remove(QStringLiteral("dryRun"));
+    pass.remove(QStringLiteral("dryRun"));
+    return !pass.isEmpty() && preview == pass;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -125,24 +179,18 @@ int main(int argc, char* argv[])
         const QString home = dir.filePath(QStringLiteral("home"));
         const QString root = dir.filePath(QStringLiteral("root"));
         buildHome(home, root);
-        QElapsedTimer timer;
-        timer.start();
-        const pid_t child = fork();
-        if (child == 0) {
-            setenv("HOME", QFile::encodeName(home).constData(), 1);
-            unsetenv("XDG_CONFIG_HOME");
-            setenv("VELTRANE_ROOT", QFile::encodeName(root).constData(), 1);
-            execl(QFile::encodeName(worker).constData(), "VeltraneWorker", browser.constData(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        std::printf("%-14s wall %7.3f s   peak memory %7.1f MiB   exit %d\n", browser.constData(),
-                    static_cast<double>(timer.nsecsElapsed()) / 1e9,
-                    static_cast<double>(usage.ru_maxrss) / 1024.0,
-                    WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+        const QString previewRecord = dir.filePath(QStringLiteral("preview.json"));
+        const QString passRecord = dir.filePath(QStringLiteral("pass.json"));
+        const Timed preview =
+            timedWorker(worker, home, root, {"--dry-run", "--json", browser}, previewRecord);
+        const Timed pass = timedWorker(worker, home, root, {"--json", browser}, passRecord);
+        std::printf(
+            "%-14s wall %7.3f s   peak memory %7.1f MiB   exit %d   preview %7.3f s (%.2f of the pass) "
+            "%7.1f MiB exit %d\n",
+            browser.constData(), pass.seconds, pass.peakMiB, pass.exit, preview.seconds,
+            preview.seconds / pass.seconds, preview.peakMiB, preview.exit);
+        std::printf("%-14s the preview's record is the pass's: %s\n", browser.constData(),
+                    sameRecord(previewRecord, passRecord) ? "yes" : "NO");
         std::fflush(stdout);
     }
 

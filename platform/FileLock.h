@@ -50,4 +50,9 @@ private:
 // state() is Held.
 [[nodiscard]] bool isHeldByAnotherProcess(const QString& path);
 
+// True when a write lock on some byte of [offset, offset + length) of the regular file at `path` (no
+// link followed) is held, by another process or by another descriptor of this one, so that a read
+// lock there would be refused; it only asks. The same warning as for state() holds.
+[[nodiscard]] bool isRangeWriteLocked(const QString& path, qint64 offset, qint64 length);
+
 } // namespace FileLock

@@ -8,7 +8,8 @@
 
 // The sites of the web-form passwords that browsers keep in their own profiles. Only the plain
 // address columns are read; nothing encrypted is. Each reader gives nullopt when its store exists
-// but cannot be read (corrupt, locked, another format), so that the pass keeps every site.
+// but cannot be read (corrupt, another format), so that the pass keeps every site. Databases are read
+// through a private copy: the browser's file, its journal and its log stay as they are.
 namespace BrowserLogins {
 
 // Every saved-login store of the profile's family found in the profile folder.

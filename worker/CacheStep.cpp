@@ -219,7 +219,10 @@ namespace CacheStep {
 
 StepReport run(const PassContext& context)
 {
-    WorkerAppDelegate::removeBrowserCache(context);
+    // The same context, whose rule also measures what it removes.
+    PassContext caches = context;
+    caches.removal = context.removal.countingBytes();
+    WorkerAppDelegate::removeBrowserCache(caches);
     return {};
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -48,7 +49,7 @@ qint64 ChromeFileSystem::clean(const QString& folder, const KeepList& keep, cons
             options.fill_cache = false;
             options.verify_checksums = true;
             std::unique_ptr<leveldb::Iterator> it(db.NewIterator(options));
-            std::vector<std::pair<std::string, std::string>> selected; // key, folder
+            std::vector<std::tuple<std::string, std::string, QString>> selected; // key, folder, origin
             std::set<std::string> keptFolders;
             for (it->Seek(std::string(originPrefix));
                  it->Valid() && it->key().starts_with(std::string(originPrefix)); it->Next()) {
@@ -60,14 +61,14 @@ qint64 ChromeFileSystem::clean(const QString& folder, const KeepList& keep, cons
                 const auto origin =
                     identifier ? ChromeSiteData::originOfIdentifier(*identifier) : std::nullopt;
                 if (origin && SiteOrigin::isRemoved(*origin, keep))
-                    selected.emplace_back(it->key().ToString(), std::string(value));
+                    selected.emplace_back(it->key().ToString(), std::string(value), *origin);
                 else
                     keptFolders.emplace(value);
             }
             if (!it->status().ok())
                 return deletions;
             LevelDbEdit::Deletions entries;
-            for (const auto& [key, name] : selected) {
+            for (const auto& [key, name, origin] : selected) {
                 // A folder that a kept entry names too is not the removed origin's alone; a link in
                 // place of a folder is no store of the browser's.
                 const QByteArray folderName = QByteArray::fromStdString(name);
@@ -76,6 +77,7 @@ qint64 ChromeFileSystem::clean(const QString& folder, const KeepList& keep, cons
                     !isSettled(removal.removeAt(folderFd.get(), folderName)))
                     continue;
                 entries.keys.push_back(key);
+                removal.sites().addOrigin(origin, SiteTally::Kind::Database);
                 ++removed;
             }
             deletions = std::move(entries);

@@ -104,7 +104,10 @@ qint64 ChromeLocalStorage::cleanLevelDb(const QString& folder, const KeepList& k
             }
             return deletions;
         });
-    return deleted ? origins.size() : 0;
+    if (!deleted)
+        return 0;
+    removal.sites().addOrigins(origins, SiteTally::Kind::Storage);
+    return origins.size();
 }
 
 qint64 ChromeLocalStorage::cleanSqlite(const QString& path, const KeepList& keep,
@@ -134,5 +137,6 @@ qint64 ChromeLocalStorage::cleanSqlite(const QString& path, const KeepList& keep
     (void)database.deleteInTransaction(
         {{QStringLiteral("DELETE FROM map_entries WHERE map_id = ?;"), selected},
          {QStringLiteral("DELETE FROM maps WHERE row_id = ?;"), selected}});
+    removal.sites().addOrigins(origins, SiteTally::Kind::Storage);
     return origins.size();
 }

@@ -269,7 +269,10 @@ qint64 ChromeServiceWorkers::clean(const QString& profileFolder, const KeepList&
         removeUnnamedScripts(
             BrowserFolders::appending(profileFolder, QStringLiteral("Service Worker/ScriptCache")),
             selection.namedResources, removal);
-    return deleted ? selection.removedOrigins.size() : 0;
+    if (!deleted)
+        return 0;
+    removal.sites().addOrigins(selection.removedOrigins, SiteTally::Kind::Database);
+    return selection.removedOrigins.size();
 }
 
 std::optional<ChromeServiceWorkers::Registration> ChromeServiceWorkers::registrationOf(std::string_view key,

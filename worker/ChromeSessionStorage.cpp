@@ -76,5 +76,8 @@ qint64 ChromeSessionStorage::clean(const QString& folder, const KeepList& keep, 
             deletions = std::move(selected);
             return deletions;
         });
-    return deleted ? origins.size() : 0;
+    if (!deleted)
+        return 0;
+    removal.sites().addOrigins(origins, SiteTally::Kind::Storage);
+    return origins.size();
 }

@@ -78,6 +78,7 @@ qint64 ChromeSiteData::cleanIndexedDb(const QString& folder, const KeepList& kee
             continue;
         for (const QByteArray& name : it.value())
             removal.removeAt(folderFd.get(), name);
+        removal.sites().addOrigin(*origin, SiteTally::Kind::Database);
         ++removed;
     }
     return removed;
@@ -107,6 +108,7 @@ qint64 ChromeSiteData::cleanCacheStorage(const QString& folder, const KeepList& 
         removal.removeAt(folderFd.get(), entry.name);
         origins.insert(SiteOrigin::ownOrigin(*origin));
     }
+    removal.sites().addOrigins(origins, SiteTally::Kind::Database);
     return origins.size();
 }
 
@@ -141,6 +143,7 @@ qint64 ChromeSiteData::cleanBuckets(const QString& folder, const KeepList& keep,
         }
         selected.append(QVariantList{row.value(QStringLiteral("id"))});
     }
+    removal.sites().addOrigins(origins, SiteTally::Kind::Database);
     if (selected.isEmpty())
         return origins.size();
     (void)database.deleteInTransaction({{QStringLiteral("DELETE FROM buckets WHERE id = ?;"), selected}});

@@ -28,13 +28,14 @@ bool isListed(const QString& host, const KeepList& keep)
     return site && keep.keeps(*site) != keep.keepsEverySite;
 }
 
-// Every text of one column of the database at `path`, when it is a regular file.
+// Every text of one column of the database at `path`, when it is a regular file. Read from a copy:
+// the browser's cookies and logins are never locked or rolled back by a reader.
 QStringList columnTexts(const QString& path, const QString& query)
 {
     QStringList texts;
     Sqlite database;
     if (DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File ||
-        !database.open(path))
+        !database.open(path, Sqlite::Deletion::PrivateCopy))
         return texts;
     for (const Sqlite::Row& row : database.executeQuery(query).value_or(Sqlite::Rows())) {
         if (!row.isEmpty() && !row.first().isNull())

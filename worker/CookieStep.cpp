@@ -116,12 +116,13 @@ private:
     bool m_matchesEveryName = false;
 };
 
-// Sorts cookies one by one into deleted or kept by their host and name, and counts them.
+// Sorts cookies one by one into deleted or kept by their host and name, and counts them, in all and
+// by site.
 class CookieSorter
 {
 public:
-    explicit CookieSorter(const KeepList& keep)
-        : m_keep(keep), m_prefixes(WorkerAppDelegate::defaultTrackingCookies())
+    CookieSorter(const KeepList& keep, SiteTally& tally)
+        : m_keep(keep), m_tally(tally), m_prefixes(WorkerAppDelegate::defaultTrackingCookies())
     {
     }
 
@@ -135,18 +136,22 @@ public:
             if (m_hosts.size() >= hostCacheLimit)
                 m_hosts.clear();
             const auto site = WorkerExtras::siteWithDomainName(host);
-            cached = m_hosts.insert(host, !site                 ? Host::NoSite
-                                          : m_keep.keeps(*site) ? Host::Kept
-                                                                : Host::NotKept);
+            cached = m_hosts.insert(host, {!site                 ? Host::NoSite
+                                           : m_keep.keeps(*site) ? Host::Kept
+                                                                 : Host::NotKept,
+                                           site.value_or(QString())});
         }
-        if (*cached == Host::NoSite)
+        if (cached->judgement == Host::NoSite)
             return false;
         const bool tracking = m_prefixes.matches(name);
         if (tracking)
             ++m_trackingCount;
-        if (!tracking && *cached == Host::Kept)
+        if (!tracking && cached->judgement == Host::Kept)
             return false;
         ++m_cookieCount;
+        m_tally.add(cached->site, SiteTally::Kind::Cookie);
+        if (tracking)
+            m_tally.add(cached->site, SiteTally::Kind::TrackingCookie);
         return true;
     }
 
@@ -160,10 +165,16 @@ private:
         Kept,
         NotKept
     };
+    struct JudgedHost
+    {
+        Host judgement;
+        QString site;
+    };
     static constexpr qsizetype hostCacheLimit = 100000;
     const KeepList& m_keep;
+    SiteTally& m_tally;
     TrackingPrefixes m_prefixes;
-    QHash<QString, Host> m_hosts;
+    QHash<QString, JudgedHost> m_hosts;
     qint64 m_cookieCount = 0;
     qint64 m_trackingCount = 0;
 };
@@ -375,7 +386,7 @@ QStringList WorkerAppDelegate::defaultTrackingCookies()
 CookieInventory WorkerAppDelegate::cookies(const PassContext& context)
 {
     const Browser browser = context.browser;
-    CookieSorter sorter(context.keep);
+    CookieSorter sorter(context.keep, context.removal.sites());
     CookieInventory inventory;
     if (hasCookieFile(browser)) {
         const HttpCookieStorage storage(BrowserFolders::path(browser, BrowserFolder::CookieFile));
@@ -411,13 +422,14 @@ QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
     const Browser browser = context.browser;
     if (hasCookieFile(browser)) {
         const CookieInventory inventory = cookies(context);
-        deleteSafariCookies(inventory.deletionList);
+        if (!context.removal.isPreview())
+            deleteSafariCookies(inventory.deletionList);
         return {inventory.cookieCount, inventory.trackingCount};
     }
     if (isChromeFamily(browser))
         deleteChromeChannelID(context);
     // Each database is sorted and cleaned in one go, without listing every cookie first.
-    CookieSorter sorter(context.keep);
+    CookieSorter sorter(context.keep, context.removal.sites());
     for (const QString& database : cookieDatabases(context))
         removeFromDatabase(context, database, cookieTable(browser), sorter);
     return {sorter.cookieCount(), sorter.trackingCount()};

@@ -59,7 +59,7 @@ void cleanArchive(const QString& path, const KeepList& keep, const SecureRemoval
     QStringList selected;
     {
         Sqlite database;
-        if (!isSqliteFile(path) || !database.open(path))
+        if (!isSqliteFile(path) || !database.open(path, removal.databaseReading()))
             return;
         const auto rows =
             database.executeQuery(QStringLiteral("SELECT DISTINCT originKey FROM webappsstore2;"));
@@ -122,6 +122,7 @@ qint64 FirefoxSiteStorage::cleanRepository(const QString& profileFolder, const Q
                QStringLiteral("DELETE FROM origin WHERE origin = ? AND repository_id = "
                               "(SELECT id FROM repository WHERE name = ?);"),
                gone, removal, {repository});
+    removal.sites().addOrigins(origins, SiteTally::Kind::Database);
     return origins.size();
 }
 

@@ -6,6 +6,18 @@
 
 #include <QSet>
 
+void KeepList::add(const QString& site, const QString& reason)
+{
+    auto found = reasons.find(site);
+    if (found == reasons.end()) {
+        if (!sites.contains(site))
+            sites.append(site);
+        found = reasons.insert(site, {});
+    }
+    if (!found->contains(reason))
+        found->append(reason);
+}
+
 void KeepList::applyPersonLists(const QStringList& alwaysKeep, const QStringList& neverKeep)
 {
     const QStringList never = SiteNames::reduced(neverKeep);
@@ -19,9 +31,14 @@ void KeepList::applyPersonLists(const QStringList& alwaysKeep, const QStringList
             present.insert(site);
             sites.append(site);
         }
+        QStringList& why = reasons[site];
+        if (!why.contains(QLatin1String("always keep list")))
+            why.append(QStringLiteral("always keep list"));
     }
     const QSet<QString> removed(never.cbegin(), never.cend());
     sites.removeIf([&removed](const QString& site) { return removed.contains(site); });
+    for (const QString& site : removed)
+        reasons.remove(site);
 }
 
 void KeepList::applyStoredPersonLists()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,12 @@ struct KeepList
     bool keepsEverySite = false;
     // The sites that go although every site is kept.
     QStringList exceptSites = {};
+
+    // Why each site is kept: its saved passwords' stores, the person's list.
+    QHash<QString, QStringList> reasons{};
+
+    // Keeps `site` for `reason` too.
+    void add(const QString& site, const QString& reason);
 
     [[nodiscard]] bool keeps(const QString& siteName) const
     {
@@ -32,7 +39,7 @@ struct KeepList
 
     // The person's own lists over the favourites: (favourites and always) minus never, each entry reduced to
     // its site name as typed entries are. While the favourites are unknown, every site but the never
-    // list's stays kept.
+    // list's stays kept. The sites of the first list are kept for the reason "always keep list".
     void applyPersonLists(const QStringList& alwaysKeep, const QStringList& neverKeep);
     // The same with the lists stored in the shared settings; a malformed list counts as empty.
     void applyStoredPersonLists();

@@ -1,10 +1,12 @@
 #include "LevelDbEdit.h"
 
 #include "platform/DirectoryListing.h"
+#include "platform/FileCopy.h"
 #include "worker/SecureLevelDbEnv.h"
 
 #include <QFile>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include <leveldb/db.h>
 #include <leveldb/write_batch.h>
@@ -70,6 +72,42 @@ bool deleteAll(leveldb::DB& db, const Deletions& deletions)
     return writeIfFull(db, &batch, 0);
 }
 
+// Copies the database's files, not its LOCK, which the browser takes, nor its logs.
+bool copyDatabase(const QByteArray& path, const QByteArray& copy)
+{
+    const FileDescriptor folder = DirectoryListing::openFolder(path);
+    const auto entries = folder.isOpen() ? DirectoryListing::list(folder.get()) : std::nullopt;
+    if (!entries)
+        return false;
+    for (const DirectoryEntry& entry : *entries) {
+        if (entry.type != DirectoryEntry::Type::File || entry.name == "LOCK" || entry.name.startsWith("LOG"))
+            continue;
+        // A file the browser discarded meanwhile is no part of the database.
+        if (!isSettled(
+                FileCopy::copyAt(folder.get(), entry.name, DirectoryListing::appending(copy, entry.name))))
+            return false;
+    }
+    return true;
+}
+
+// A preview's edit: the selection made on a private copy, which goes afterwards; the live folder
+// is never opened as a database, since that takes its LOCK.
+bool selectOnCopy(const QByteArray& path, const Selector& select)
+{
+    const QTemporaryDir copy(FileCopy::privateFolderTemplate());
+    const QByteArray copyPath = QFile::encodeName(copy.path());
+    if (!copy.isValid() || !copyDatabase(path, copyPath))
+        return false;
+    SilentLogger logger;
+    const leveldb::Options options = optionsWith(leveldb::Env::Default(), &logger);
+    leveldb::DB* opened = nullptr;
+    if (!leveldb::DB::Open(options, copyPath.toStdString(), &opened).ok())
+        return false;
+    const std::unique_ptr<leveldb::DB> db(opened);
+    const auto deletions = select(*db);
+    return deletions && !(deletions->prefixes.empty() && deletions->keys.empty());
+}
+
 } // namespace
 
 std::optional<QString> utf8Text(std::string_view bytes)
@@ -89,6 +127,8 @@ bool run(const QString& folder, const std::string& versionKey, const SecureRemov
     if (DirectoryListing::typeOf(path) != DirectoryEntry::Type::Directory ||
         DirectoryListing::typeOf(DirectoryListing::appending(path, "CURRENT")) != DirectoryEntry::Type::File)
         return false;
+    if (removal.isPreview())
+        return selectOnCopy(path, select);
     SecureLevelDbEnv env(removal);
     SilentLogger logger;
     const leveldb::Options options = optionsWith(&env, &logger);

@@ -36,7 +36,8 @@ using Selector = std::function<std::optional<Deletions>(leveldb::DB&)>;
 // then the single keys, so that an edit cut short leaves the single keys (which lead to the rest)
 // for the next one. `versionKey` names the entry that the compaction is made to end on. True when
 // the whole selection was deleted; false for a folder without a database, a link, a locked or
-// unreadable database, an empty selection or a write that failed.
+// unreadable database, an empty selection or a write that failed. A preview's rule selects on a private
+// copy of the database and deletes nothing: true when the selection holds something.
 bool run(const QString& folder, const std::string& versionKey, const SecureRemoval& removal,
          const Selector& select);
 

@@ -5,6 +5,39 @@
 #include <QJsonArray>
 #include <QStringList>
 
+namespace {
+
+const QList<QLatin1StringView>& countNames()
+{
+    static const QList<QLatin1StringView> names{PassCounts::cookies, PassCounts::trackingCookies,
+                                                PassCounts::databases, PassCounts::flash,
+                                                PassCounts::silverlight};
+    return names;
+}
+
+QJsonArray sitesJson(const QList<SiteCounts>& sites)
+{
+    QJsonArray array;
+    for (const SiteCounts& site : sites)
+        array.append(QJsonObject{{QStringLiteral("site"), site.site},
+                                 {QStringLiteral("cookies"), site.cookies},
+                                 {QStringLiteral("trackingCookies"), site.trackingCookies},
+                                 {QStringLiteral("storage"), site.storage},
+                                 {QStringLiteral("databases"), site.databases}});
+    return array;
+}
+
+QJsonArray keptJson(const QList<KeptSite>& kept)
+{
+    QJsonArray array;
+    for (const KeptSite& site : kept)
+        array.append(QJsonObject{{QStringLiteral("site"), site.site},
+                                 {QStringLiteral("why"), site.why.join(QLatin1String("; "))}});
+    return array;
+}
+
+} // namespace
+
 qint64 PassReport::count(QLatin1StringView name) const
 {
     qint64 total = 0;
@@ -43,8 +76,7 @@ QString PassReport::notificationText() const
 QString PassReport::logLine() const
 {
     QStringList parts;
-    for (const QLatin1StringView name : {PassCounts::cookies, PassCounts::trackingCookies,
-                                         PassCounts::databases, PassCounts::flash, PassCounts::silverlight})
+    for (const QLatin1StringView name : countNames())
         parts.append(QStringLiteral("%1 %2").arg(count(name)).arg(name));
     return QStringLiteral("Veltrane pass for %1: %2 removed; %3 items not removed (%4 refused, %5 failed)")
         .arg(Browsers::name(browser), parts.join(QLatin1String(", ")))
@@ -56,8 +88,7 @@ QString PassReport::logLine() const
 QJsonObject PassReport::toJson() const
 {
     QJsonObject counts;
-    for (const QLatin1StringView name : {PassCounts::cookies, PassCounts::trackingCookies,
-                                         PassCounts::databases, PassCounts::flash, PassCounts::silverlight})
+    for (const QLatin1StringView name : countNames())
         counts.insert(name, count(name));
     QJsonArray problems;
     for (const auto& [why, number] :
@@ -65,17 +96,37 @@ QJsonObject PassReport::toJson() const
         if (number > 0)
             problems.append(QJsonObject{{QStringLiteral("why"), why}, {QStringLiteral("count"), number}});
     }
-    return QJsonObject{
-        {QStringLiteral("version"), 1},
-        {QStringLiteral("time"), started.toUTC().toString(Qt::ISODate)},
-        {QStringLiteral("browser"), Browsers::name(browser)},
-        {QStringLiteral("durationMs"), durationMs},
-        {QStringLiteral("dryRun"), false},
-        {QStringLiteral("counts"), counts},
-        {QStringLiteral("refused"), refused()},
-        {QStringLiteral("failed"), failed()},
-        {QStringLiteral("problems"), problems},
-        {QStringLiteral("sites"), QJsonArray()},
-        {QStringLiteral("kept"), QJsonArray()},
-    };
+    return QJsonObject{{QStringLiteral("version"), 1},
+                       {QStringLiteral("time"), started.toUTC().toString(Qt::ISODate)},
+                       {QStringLiteral("browser"), Browsers::name(browser)},
+                       {QStringLiteral("durationMs"), durationMs},
+                       {QStringLiteral("dryRun"), dryRun},
+                       {QStringLiteral("counts"), counts},
+                       {QStringLiteral("refused"), refused()},
+                       {QStringLiteral("failed"), failed()},
+                       {QStringLiteral("problems"), problems},
+                       {QStringLiteral("cacheBytes"), cacheBytes},
+                       {QStringLiteral("keptEverySite"), keptEverySite},
+                       {QStringLiteral("sites"), sitesJson(sites)},
+                       {QStringLiteral("kept"), keptJson(kept)}};
+}
+
+QString PassReport::text() const
+{
+    QStringList lines{logLine()};
+    if (dryRun)
+        lines.first().replace(QLatin1String(" removed;"), QLatin1String(" would be removed;"));
+    lines.append(QStringLiteral("caches: %1 bytes").arg(cacheBytes));
+    for (const SiteCounts& site : sites)
+        lines.append(QStringLiteral("%1: %2 cookies (%3 tracking), %4 storage, %5 databases")
+                         .arg(site.site)
+                         .arg(site.cookies)
+                         .arg(site.trackingCookies)
+                         .arg(site.storage)
+                         .arg(site.databases));
+    if (keptEverySite)
+        lines.append(QStringLiteral("kept: every site (the saved passwords could not be read)"));
+    for (const KeptSite& site : kept)
+        lines.append(QStringLiteral("kept: %1 (%2)").arg(site.site, site.why.join(QLatin1String("; "))));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

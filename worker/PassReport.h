@@ -1,12 +1,14 @@
 #pragma once
 
 #include "common/Browser.h"
+#include "worker/SiteTally.h"
 
 #include <QDateTime>
 #include <QJsonObject>
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -28,14 +30,27 @@ struct StepReport
     qint64 failed = 0;
 };
 
+// A site whose data a pass kept, and why.
+struct KeptSite
+{
+    QString site;
+    QStringList why;
+};
+
 // What a whole pass did, step by step.
 struct PassReport
 {
     Browser browser = Browser::Safari;
     QList<StepReport> steps;
     // When the pass started (UTC) and how long its steps took.
-    QDateTime started;
+    QDateTime started{};
     qint64 durationMs = 0;
+    // What went by site, what stayed and why; a preview's report says what would.
+    bool dryRun = false;
+    QList<SiteCounts> sites{};
+    QList<KeptSite> kept{};
+    bool keptEverySite = false; // the saved passwords could not be read
+    qint64 cacheBytes = 0;
 
     // The sum of the count of that name over every step.
     [[nodiscard]] qint64 count(QLatin1StringView name) const;
@@ -45,6 +60,8 @@ struct PassReport
     [[nodiscard]] QString notificationText() const;
     // One line for the system log: the browser, every count, what stayed and why.
     [[nodiscard]] QString logLine() const;
-    // The pass as one record: the history's line and the worker's answer on standard output.
+    // The record of the pass as its history and "--json" show it.
     [[nodiscard]] QJsonObject toJson() const;
+    // The report for a person at a terminal: the counts, then each site, then what is kept.
+    [[nodiscard]] QString text() const;
 };

@@ -37,7 +37,9 @@ ProfileLease::ProfileLease(const PassContext& context, const QString& store)
     const QString parentLock = BrowserFolders::entry(m_profile->browser, BrowserFolder::ParentLock);
     if (!parentLock.isEmpty()) {
         const QString path = BrowserFolders::appending(m_profile->folder, parentLock);
-        m_hold = FileLock::Hold::take(path);
+        // A preview only asks: a starting Firefox must never find the lock taken by it.
+        if (!context.removal.isPreview())
+            m_hold = FileLock::Hold::take(path);
         // A profile that never had the lock file is not Firefox's yet; any other refusal is.
         if (!m_hold && FileLock::state(path) != LockState::Free)
             m_granted = false;

@@ -12,7 +12,8 @@
 // again on the profile while the pass runs. Firefox's ".parentlock" is held until the lease goes:
 // a Firefox starting meanwhile waits for it, as it waits for its own previous process to end,
 // instead of finding a store busy and setting it aside. A store refused is written to the system
-// log, counted as refused in the pass's report, and left for the next quit.
+// log, counted as refused in the pass's report, and left for the next quit. A preview's lease only
+// asks, and holds no lock.
 class ProfileLease
 {
 public:

@@ -1,6 +1,8 @@
 #include "SecureRemoval.h"
 
 #include "common/Names.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileCopy.h"
 #include "platform/FileRemoval.h"
 #include "platform/UserDefaults.h"
 #include "worker/SecureDelete.h"
@@ -12,6 +14,20 @@ SecureRemoval SecureRemoval::fromSettings()
     return SecureRemoval(UserDefaults::standardUserDefaults().boolForKey(Names::Keys::secureDeleteData));
 }
 
+SecureRemoval SecureRemoval::preview()
+{
+    SecureRemoval rule(false);
+    rule.m_preview = true;
+    return rule;
+}
+
+SecureRemoval SecureRemoval::countingBytes() const
+{
+    SecureRemoval copy = *this;
+    copy.m_countsBytes = true;
+    return copy;
+}
+
 FileResult SecureRemoval::remove(const QString& path) const
 {
     return remove(QFile::encodeName(path));
@@ -19,6 +35,14 @@ FileResult SecureRemoval::remove(const QString& path) const
 
 FileResult SecureRemoval::remove(const QByteArray& path) const
 {
+    if (m_preview || m_countsBytes) {
+        // The item is measured in its folder, reached as the removal reaches it.
+        QByteArray leaf;
+        const FileDescriptor parent = DirectoryListing::openParent(path, &leaf);
+        if (!parent.isOpen())
+            return counted(parent.result());
+        return removeAt(parent.get(), leaf);
+    }
     if (m_secureDelete && !SecureDelete::wipe(path))
         return counted(FileResult::Failed);
     return counted(FileRemoval::removeItem(path));
@@ -26,9 +50,31 @@ FileResult SecureRemoval::remove(const QByteArray& path) const
 
 FileResult SecureRemoval::removeAt(int folderFd, const QByteArray& name) const
 {
-    if (m_secureDelete && !SecureDelete::wipeAt(folderFd, name))
-        return counted(FileResult::Failed);
-    return counted(FileRemoval::removeItemAt(folderFd, name));
+    const qint64 bytes = bytesToCount(folderFd, name);
+    FileResult result = FileResult::Failed;
+    if (m_preview)
+        result = previewAt(folderFd, name);
+    else if (m_secureDelete && !SecureDelete::wipeAt(folderFd, name))
+        result = FileResult::Failed;
+    else
+        result = FileRemoval::removeItemAt(folderFd, name);
+    if (result == FileResult::Done)
+        m_tally->cacheBytes += bytes;
+    return counted(result);
+}
+
+FileResult SecureRemoval::previewAt(int folderFd, const QByteArray& name) const
+{
+    if (!DirectoryListing::isPlainName(name))
+        return FileResult::Refused;
+    return DirectoryListing::lookupAt(folderFd, name).result;
+}
+
+qint64 SecureRemoval::bytesToCount(int folderFd, const QByteArray& name) const
+{
+    if (!m_countsBytes || !DirectoryListing::isPlainName(name))
+        return 0;
+    return FileCopy::bytesAt(folderFd, name);
 }
 
 FileResult SecureRemoval::counted(FileResult result) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileResult.h"
+#include "worker/SiteTally.h"
 #include "worker/Sqlite.h"
 
 #include <QByteArray>
@@ -18,7 +19,9 @@ struct RemovalTally
 };
 
 // The one rule by which every cleaning step removes an item: with secure deletion on, the item is
-// overwritten first and deleted only if that succeeded; with it off, it is deleted at once.
+// overwritten first and deleted only if that succeeded; with it off, it is deleted at once. A
+// preview's rule removes nothing: it answers as a removal would, so that the steps select and count
+// exactly as in a pass, and every edit of a store is made on a private copy or not at all.
 class SecureRemoval
 {
 public:
@@ -28,13 +31,25 @@ public:
     }
     // Reads the secureDeleteData setting.
     [[nodiscard]] static SecureRemoval fromSettings();
+    // The rule of a preview.
+    [[nodiscard]] static SecureRemoval preview();
 
     [[nodiscard]] bool secureDelete() const { return m_secureDelete; }
+    [[nodiscard]] bool isPreview() const { return m_preview; }
     // How a step opens a browser database it deletes rows from.
     [[nodiscard]] Sqlite::Deletion databaseDeletion() const
     {
+        if (m_preview)
+            return Sqlite::Deletion::PrivateCopy;
         return m_secureDelete ? Sqlite::Deletion::Secure : Sqlite::Deletion::Ordinary;
     }
+    // How a step opens a browser database it only reads.
+    [[nodiscard]] Sqlite::Deletion databaseReading() const
+    {
+        return m_preview ? Sqlite::Deletion::PrivateCopy : Sqlite::Deletion::Ordinary;
+    }
+    // A copy whose removals also add the bytes of what they remove to cacheBytes().
+    [[nodiscard]] SecureRemoval countingBytes() const;
 
     // How the removal ended (FileRemoval); Failed also when the overwrite did, and then the item
     // stays as it is.
@@ -47,6 +62,10 @@ public:
 
     // What every removal through this rule or its copies could not remove so far.
     [[nodiscard]] RemovalTally tally() const { return {m_tally->refused, m_tally->failed}; }
+    // What the steps removed through this rule or its copies, by site.
+    [[nodiscard]] SiteTally& sites() const { return m_tally->sites; }
+    // The bytes removed through the copies made by countingBytes().
+    [[nodiscard]] qint64 cacheBytes() const { return m_tally->cacheBytes; }
 
 private:
     // LevelDB removes files through the rule from its own threads too.
@@ -54,10 +73,17 @@ private:
     {
         std::atomic<qint64> refused{0};
         std::atomic<qint64> failed{0};
+        std::atomic<qint64> cacheBytes{0};
+        SiteTally sites;
     };
 
     FileResult counted(FileResult result) const;
+    // In a preview: what a removal of the item would meet, without removing it.
+    FileResult previewAt(int folderFd, const QByteArray& name) const;
+    [[nodiscard]] qint64 bytesToCount(int folderFd, const QByteArray& name) const;
 
     bool m_secureDelete;
+    bool m_preview = false;
+    bool m_countsBytes = false;
     std::shared_ptr<Counters> m_tally;
 };

@@ -205,7 +205,8 @@ qint64 WorkerAppDelegate::removeSilverlight(const KeepList& keep, const SecureRe
         for (const Store& store : container.selected)
             removed.insert(store.site.value_or(QString())); // stores without a site name count as one
     }
-    if (!removed.isEmpty() && !entryStays && parent.isOpen() &&
+    // A preview judges store by store, since renaming is a change.
+    if (!removed.isEmpty() && !entryStays && parent.isOpen() && !removal.isPreview() &&
         FileRemoval::renameAt(parent.get(), folderName, removalName(folderName)) == FileResult::Done) {
         removal.removeAt(parent.get(), removalName(folderName));
         return removed.size();

@@ -49,6 +49,43 @@ QString hostOfIdentifier(const QString& identifier)
     return host.startsWith(QLatin1String("www.")) ? host.mid(4) : host;
 }
 
+// The name a web database's or a local-storage file's identifier is judged by.
+QString judgedName(const QString& identifier)
+{
+    return isWebIdentifier(identifier) ? hostOfIdentifier(identifier) : identifier;
+}
+
+constexpr QLatin1StringView localStorageExtension(".localstorage");
+
+QString judgedStorageName(const QString& fileName)
+{
+    return isWebIdentifier(fileName) ? hostOfIdentifier(fileName)
+                                     : fileName.chopped(localStorageExtension.size());
+}
+
+// The host of a "webappsstore2" scope (the host reversed, a dot, a colon, the rest), without a
+// leading "www."; nullopt for a scope of another form.
+std::optional<QString> hostOfScope(const QString& scope)
+{
+    const qsizetype end = scope.indexOf(QLatin1String(".:"));
+    if (end < 0)
+        return std::nullopt;
+    QString host = scope.left(end);
+    std::reverse(host.begin(), host.end());
+    if (host.startsWith(QLatin1String("www.")))
+        host = host.mid(4);
+    const qsizetype slashes = host.indexOf(QLatin1String("//"));
+    if (slashes >= 0) {
+        QString piece = host.mid(slashes + 2);
+        piece.replace(QLatin1Char('+'), QLatin1Char(' '));
+        piece = QUrl::fromPercentEncoding(piece.toUtf8());
+        piece = piece.section(QLatin1Char('/'), 0, 0);
+        if (piece.startsWith(QLatin1String("www.")))
+            host = piece.mid(4);
+    }
+    return host;
+}
+
 QByteArray encoded(const QString& path)
 {
     return QFile::encodeName(path);
@@ -155,6 +192,8 @@ void removeWebDatabases(const QString& folder, Browser browser, const KeepList& 
     (void)deleteInTransaction(database, deletions);
     if (!inHome)
         removeUnlistedFolders(folder, origins, keep, removal);
+    for (const QString& origin : selected)
+        removal.sites().addHost(judgedName(origin), SiteTally::Kind::Database);
     removed->append(selected);
 }
 
@@ -170,6 +209,7 @@ void removeLocalStorage(const QString& folder, Browser browser, const KeepList& 
         if (!Browsers::row(browser).storesInHome)
             removal.remove(DirectoryListing::appending(base, name + "-journal"));
         removal.remove(DirectoryListing::appending(base, name));
+        removal.sites().addHost(judgedStorageName(QFile::decodeName(name)), SiteTally::Kind::Storage);
         removed->append(QFile::decodeName(name));
     }
 }
@@ -209,6 +249,8 @@ void removeMozillaStorage(const QString& path, const KeepList& keep, const Secur
         columnValues(database.executeQuery(QStringLiteral("SELECT scope FROM webappsstore2;"))), keep);
     (void)deleteInTransaction(database,
                               {{QStringLiteral("DELETE FROM webappsstore2 WHERE scope IN (%1);"), selected}});
+    for (const QString& scope : selected)
+        removal.sites().addHost(hostOfScope(scope).value_or(scope), SiteTally::Kind::Storage);
     removed->append(selected);
 }
 
@@ -273,7 +315,7 @@ QStringList WorkerAppDelegate::databaseArray(const QStringList& origins, const K
         return selected;
     for (const QString& origin : origins) {
         if (isWebIdentifier(origin)) {
-            if (isSelected(hostOfIdentifier(origin), keep))
+            if (isSelected(judgedName(origin), keep))
                 selected.append(origin);
         } else if (!origin.startsWith(QLatin1String("chrome-extension_")) &&
                    !origin.startsWith(QLatin1String("safari-extension_")) && isSelected(origin, keep)) {
@@ -289,17 +331,14 @@ QList<QByteArray> WorkerAppDelegate::localStorageArray(const QList<QByteArray>& 
     QList<QByteArray> selected;
     if (keep.keepsAll())
         return selected;
-    const QLatin1StringView extension(".localstorage");
     const QLatin1StringView extensions = Browsers::row(browser).extensionStoragePrefix;
     for (const QByteArray& name : names) {
         const QString text = QFile::decodeName(name);
-        if (!text.endsWith(extension))
+        if (!text.endsWith(localStorageExtension))
             continue;
         if (!extensions.isEmpty() && text.startsWith(extensions))
             continue;
-        const QString judged =
-            isWebIdentifier(text) ? hostOfIdentifier(text) : text.chopped(extension.size());
-        if (isSelected(judged, keep))
+        if (isSelected(judgedStorageName(text), keep))
             selected.append(name);
     }
     return selected;
@@ -311,23 +350,8 @@ QStringList WorkerAppDelegate::mozillaLocalStorage(const QStringList& scopes, co
     if (keep.keepsAll())
         return selected;
     for (const QString& scope : scopes) {
-        const qsizetype end = scope.indexOf(QLatin1String(".:"));
-        if (end < 0)
-            continue;
-        QString host = scope.left(end);
-        std::reverse(host.begin(), host.end());
-        if (host.startsWith(QLatin1String("www.")))
-            host = host.mid(4);
-        const qsizetype slashes = host.indexOf(QLatin1String("//"));
-        if (slashes >= 0) {
-            QString piece = host.mid(slashes + 2);
-            piece.replace(QLatin1Char('+'), QLatin1Char(' '));
-            piece = QUrl::fromPercentEncoding(piece.toUtf8());
-            piece = piece.section(QLatin1Char('/'), 0, 0);
-            if (piece.startsWith(QLatin1String("www.")))
-                host = piece.mid(4);
-        }
-        if (isSelected(host, keep))
+        const auto host = hostOfScope(scope);
+        if (host && isSelected(*host, keep))
             selected.append(scope);
     }
     return selected;

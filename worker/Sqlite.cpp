@@ -1,11 +1,14 @@
 #include "Sqlite.h"
 
 #include "platform/DirectoryListing.h"
+#include "platform/FileCopy.h"
+#include "platform/FileLock.h"
 #include "platform/FileRemoval.h"
 #include "worker/SecureDelete.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <chrono>
@@ -123,11 +126,19 @@ bool Sqlite::open(const QString& path, Deletion deletion)
     const auto type = DirectoryListing::typeFollowingLinks(file);
     if (type && *type != DirectoryEntry::Type::File)
         return false;
-    if (sqlite3_open(file.constData(), &m_db) != SQLITE_OK)
+    const QString opened = deletion == Deletion::PrivateCopy ? privateCopyOf(path) : path;
+    if (opened.isEmpty() || sqlite3_open(QFile::encodeName(opened).constData(), &m_db) != SQLITE_OK) {
+        m_copy.reset();
         return false;
+    }
     m_filePath = path;
     if (deletion == Deletion::Secure)
         beginSecureDeletion();
+    if (deletion == Deletion::PrivateCopy) {
+        m_deletion = Deletion::PrivateCopy;
+        // Nobody else reads the copy and it goes at the close: nothing need reach the disk.
+        (void)executeQuery(QStringLiteral("PRAGMA synchronous=OFF;"));
+    }
     installCancellation();
     return true;
 }
@@ -161,8 +172,39 @@ void Sqlite::close()
         (void)withBusyRetry([this] { return sqlite3_close(m_db); });
     // A connection that stays busy is dropped all the same.
     m_db = nullptr;
+    m_copy.reset();
     m_filePath.clear();
     m_deletion = Deletion::Ordinary;
+}
+
+QString Sqlite::privateCopyOf(const QString& path)
+{
+    // A database another connection holds exclusively (a running browser's, in exclusive locking
+    // mode, or one mid-commit) could not be read by an ordinary connection either: SQLite's pending
+    // byte and shared range, write-locked.
+    constexpr qint64 pendingByte = 0x40000000;
+    constexpr qint64 sharedFirst = pendingByte + 2;
+    constexpr qint64 sharedSize = 510;
+    if (FileLock::isRangeWriteLocked(path, pendingByte, 1) ||
+        FileLock::isRangeWriteLocked(path, sharedFirst, sharedSize))
+        return QString();
+    m_copy = std::make_unique<QTemporaryDir>(FileCopy::privateFolderTemplate());
+    if (!m_copy->isValid())
+        return QString();
+    QByteArray leaf;
+    const FileDescriptor folder = DirectoryListing::openParent(QFile::encodeName(path), &leaf);
+    if (!folder.isOpen())
+        return QString();
+    const QString copy = m_copy->filePath(QStringLiteral("database"));
+    const QByteArray target = QFile::encodeName(copy);
+    if (FileCopy::copyAt(folder.get(), leaf, target) != FileResult::Done)
+        return QString();
+    // A journal or log the browser left is part of what it would read.
+    for (const char* companion : {"-journal", "-wal"}) {
+        if (!isSettled(FileCopy::copyAt(folder.get(), leaf + companion, target + companion)))
+            return QString();
+    }
+    return copy;
 }
 
 bool Sqlite::isInTransaction() const

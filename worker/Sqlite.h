@@ -7,9 +7,11 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
+class QTemporaryDir;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -25,11 +27,16 @@ public:
     // How rows deleted through the connection are treated. Secure: the freed content is zeroed in
     // the database, the connection holds the database alone until it closes, and on closing the
     // rollback journal or write-ahead log, which still hold the old pages, is overwritten as
-    // SecureDelete does and removed once the database no longer needs it.
+    // SecureDelete does and removed once the database no longer needs it. PrivateCopy: the connection
+    // works on a copy of the database and its journal or log, made in a folder of this process's own
+    // when it opens and removed when it closes; the file itself is only read, never locked, rolled
+    // back or checkpointed, and what the connection deletes goes from the copy alone. A database
+    // another connection holds exclusively does not open, as it would not read.
     enum class Deletion
     {
         Ordinary,
-        Secure
+        Secure,
+        PrivateCopy
     };
 
     // An exclusive (or deferred) transaction that rolls back when it goes, unless committed.
@@ -141,6 +148,9 @@ private:
     [[nodiscard]] std::optional<QString> pragmaValue(const QString& sql);
 
     void installCancellation();
+    // The copy of `path` and its companions that a PrivateCopy connection opens; empty when the
+    // database could not be copied.
+    [[nodiscard]] QString privateCopyOf(const QString& path);
 
     qint64 m_busyRetryTimeout = 1;
     std::function<bool()> m_isCancelled;
@@ -149,4 +159,5 @@ private:
     sqlite3* m_db = nullptr;
     // Text bound to the current statement; kept until it is finalized.
     QList<QByteArray> m_boundBytes;
+    std::unique_ptr<QTemporaryDir> m_copy;
 };

@@ -22,6 +22,9 @@ qint64 run(const QString& path, qint64 limit, const SecureRemoval& removal, cons
     const auto edited = content ? edit(*content, &removed) : std::nullopt;
     if (!edited || *edited == *content)
         return 0;
+    // A preview counts what the new content would no longer hold.
+    if (removal.isPreview())
+        return removed;
     const auto keep =
         removal.secureDelete() ? FileReplacement::Former::Keep : FileReplacement::Former::Discard;
     if (FileReplacement::replaceAt(folder.get(), name, *edited, keep) != FileResult::Done)

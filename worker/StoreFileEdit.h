@@ -20,7 +20,8 @@ using Editor = std::function<std::optional<QByteArray>(const QByteArray& content
 
 // Edits the regular file at `path` (no link followed) of at most `limit` bytes. Returns the number of
 // entries removed once the new content is in place; 0 when the file was missing, unreadable, left as it
-// is or could not be replaced.
+// is or could not be replaced. A preview's rule reads and edits in memory only, and gives the number the
+// edit would remove.
 qint64 run(const QString& path, qint64 limit, const SecureRemoval& removal, const Editor& edit);
 
 // The text without the lines (each with its end) that `isRemoved` picks, the others byte for byte;

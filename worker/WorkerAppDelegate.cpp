@@ -5,6 +5,7 @@
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
+#include "worker/BrowserLocations.h"
 #include "worker/CacheStep.h"
 #include "worker/CookieStep.h"
 #include "worker/FlashStep.h"
@@ -14,29 +15,59 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 
 #include <array>
 #include <cstdio>
 #include <utility>
 
-WorkerAppDelegate::WorkerAppDelegate(QStringList arguments) : m_arguments(std::move(arguments)) {}
+WorkerAppDelegate::WorkerAppDelegate(QStringList arguments)
+    : m_arguments(std::move(arguments)), m_command(WorkerCommandLine::parse(m_arguments))
+{
+}
 
 void WorkerAppDelegate::awakeFromNib()
 {
     UserDefaults::standardUserDefaults().addSuiteNamed(Names::suiteName);
 }
 
+namespace {
+
+void print(const QByteArray& text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
 void WorkerAppDelegate::applicationDidFinishLaunching()
 {
-    if (m_arguments.contains(Names::Arguments::keptSites)) {
-        const QByteArray report = KeptSites::report();
-        std::fwrite(report.constData(), 1, size_t(report.size()), stdout);
-        std::fflush(stdout);
+    switch (m_command.action) {
+    case WorkerCommandLine::Action::KeptSites:
+        print(KeptSites::report());
+        return;
+    case WorkerCommandLine::Action::Installed: {
+        QByteArray names;
+        for (const BrowserRow& row : Browsers::table()) {
+            if (!BrowserLocations::existing(row.browser).isEmpty())
+                names += QString(row.name).toUtf8() + '\n';
+        }
+        print(names);
         return;
     }
-    // The one place where the browser's name is read; from here on the pass asks its row.
-    if (const auto browser = Browsers::fromName(startupCheck()))
-        clearData(*browser);
+    case WorkerCommandLine::Action::Pass:
+        break;
+    default:
+        return;
+    }
+    // The browser's name was read once, by the command line; from here on the pass asks its row.
+    const SecureRemoval removal = m_command.dryRun ? SecureRemoval::preview() : SecureRemoval::fromSettings();
+    const PassReport report = pass(*m_command.browser, removal);
+    if (m_command.json)
+        print(QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact) + '\n');
+    else if (m_command.dryRun)
+        print(report.text().toUtf8());
 }
 
 QString WorkerAppDelegate::startupCheck() const
@@ -50,8 +81,13 @@ QString WorkerAppDelegate::startupCheck() const
 
 void WorkerAppDelegate::clearData(Browser browser)
 {
+    (void)pass(browser, SecureRemoval::fromSettings());
+}
+
+PassReport WorkerAppDelegate::pass(Browser browser, const SecureRemoval& removal)
+{
     auto& defaults = UserDefaults::standardUserDefaults();
-    PassContext context = PassContext::forBrowser(browser, SecureRemoval::fromSettings());
+    PassContext context = PassContext::forBrowser(browser, removal);
     if (!defaults.boolForKey(Names::Keys::removeAll)) {
         // Favourites are the password store's, where the browser uses it, together with the logins
         // the browser keeps itself.
@@ -60,11 +96,11 @@ void WorkerAppDelegate::clearData(Browser browser)
                                 : std::optional<QStringList>(QStringList());
         const auto saved = savedLoginFavourites(context);
         if (stored && saved) {
-            context.keep.sites.append(*stored);
-            for (const QString& site : *saved) {
-                if (!context.keep.sites.contains(site))
-                    context.keep.sites.append(site);
-            }
+            for (const QString& site : *stored)
+                context.keep.add(site, QStringLiteral("saved password (password store)"));
+            const QString own = QStringLiteral("saved password (%1)").arg(Browsers::name(browser));
+            for (const QString& site : *saved)
+                context.keep.add(site, own);
         } else {
             context.keep.keepsEverySite = true;
         }
@@ -72,11 +108,14 @@ void WorkerAppDelegate::clearData(Browser browser)
     }
 
     const PassReport report = runSteps(context);
+    if (removal.isPreview())
+        return report;
     // What the pass did, and what it could not do, stays findable after the notification is gone.
     SystemLog::write(report.logLine());
     (void)PassHistory::append(report.toJson());
     if (defaults.boolForKey(Names::Keys::displayNotifications))
         displayNotificationWithTitle(QStringLiteral("Veltrane"), report.notificationText());
+    return report;
 }
 
 PassReport WorkerAppDelegate::runSteps(const PassContext& context)
@@ -97,6 +136,12 @@ PassReport WorkerAppDelegate::runSteps(const PassContext& context)
         report.steps.append(stepReport);
     }
     report.durationMs = clock.elapsed();
+    report.dryRun = context.removal.isPreview();
+    report.sites = context.removal.sites().sites();
+    report.cacheBytes = context.removal.cacheBytes();
+    report.keptEverySite = context.keep.keepsEverySite;
+    for (const QString& site : context.keep.sites)
+        report.kept.append({site, context.keep.reasons.value(site)});
     return report;
 }
 

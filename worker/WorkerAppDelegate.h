@@ -5,6 +5,7 @@
 #include "worker/KeepList.h"
 #include "worker/PassContext.h"
 #include "worker/PassReport.h"
+#include "worker/WorkerCommandLine.h"
 
 #include <QMap>
 #include <QString>
@@ -25,6 +26,9 @@ public:
     // The browser name, or "Quit" when the arguments hold none.
     [[nodiscard]] QString startupCheck() const;
     void clearData(Browser browser);
+    // One pass, or with a preview's rule its preview, with the favourites and the person's lists as
+    // keep list; a pass's report also goes to the system log and the notification.
+    PassReport pass(Browser browser, const SecureRemoval& removal);
     // The steps of the pass in their fixed order, each with what it could not remove.
     [[nodiscard]] static PassReport runSteps(const PassContext& context);
     void displayNotificationWithTitle(const QString& title, const QString& text);
@@ -93,4 +97,5 @@ public:
 
 private:
     QStringList m_arguments;
+    WorkerCommandLine m_command;
 };

@@ -1,8 +1,11 @@
 #include "common/Translations.h"
 #include "platform/TerminationRequests.h"
 #include "worker/WorkerAppDelegate.h"
+#include "worker/WorkerCommandLine.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 // A quit request that arrives before main() must not cut the pass short either.
 [[gnu::constructor(101)]] static void deferQuitRequestsFromTheStart()
@@ -13,6 +16,22 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    const WorkerCommandLine command = WorkerCommandLine::parse(QCoreApplication::arguments());
+    // Answered before anything is read or touched, the settings included.
+    switch (command.action) {
+    case WorkerCommandLine::Action::Refused:
+        std::fprintf(stderr, "VeltraneWorker: %s\nTry \"VeltraneWorker --help\".\n",
+                     command.error.toLocal8Bit().constData());
+        return 2;
+    case WorkerCommandLine::Action::Help:
+        std::fputs(WorkerCommandLine::usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    case WorkerCommandLine::Action::Version:
+        std::fputs("VeltraneWorker " VELTRANE_VERSION "\n", stdout);
+        return 0;
+    default:
+        break;
+    }
     // The notification after the pass speaks the user's language.
     Translations::install();
     WorkerAppDelegate delegate(QCoreApplication::arguments());

@@ -69,6 +69,23 @@ private Q_SLOTS:
         // Never wins over always and over a saved password; entries are compared as reduced.
         QCOMPARE(keep.sites, QStringList{QStringLiteral("bank.example")});
 
+        // Each kept site says why; one the never list drops says nothing.
+        KeepList reasoned;
+        reasoned.add(QStringLiteral("bank.example"), QStringLiteral("saved password (password store)"));
+        reasoned.add(QStringLiteral("bank.example"), QStringLiteral("saved password (Chromium)"));
+        reasoned.add(QStringLiteral("mail.example"), QStringLiteral("saved password (Chromium)"));
+        reasoned.applyPersonLists({QStringLiteral("bank.example"), QStringLiteral("video.example")},
+                                  {QStringLiteral("mail.example")});
+        QCOMPARE(reasoned.sites,
+                 (QStringList{QStringLiteral("bank.example"), QStringLiteral("video.example")}));
+        QCOMPARE(
+            reasoned.reasons.value(QStringLiteral("bank.example")),
+            (QStringList{QStringLiteral("saved password (password store)"),
+                         QStringLiteral("saved password (Chromium)"), QStringLiteral("always keep list")}));
+        QCOMPARE(reasoned.reasons.value(QStringLiteral("video.example")),
+                 QStringList{QStringLiteral("always keep list")});
+        QVERIFY(!reasoned.reasons.contains(QStringLiteral("mail.example")));
+
         // Unknown favourites keep every site but those the person never keeps, and hosts of no site.
         KeepList unknown{{}, true};
         QVERIFY(unknown.keepsAll());

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 #include <QTimeZone>
 
@@ -80,6 +81,69 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(sandbox.homePath(QStringLiteral("real/item"))));
         // A rule of its own starts from nothing.
         QCOMPARE(SecureRemoval(false).tally().refused, 0);
+    }
+
+    // A preview's rule removes nothing and answers as the removal would; a rule counting bytes
+    // counts what it removed, a preview's what it would.
+    void aPreviewRemovesNothingAndAnswersAsARemoval()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.writeFile(QStringLiteral("cache/a/one"), QByteArray(100, 'x')));
+        QVERIFY(sandbox.writeFile(QStringLiteral("cache/b/two"), QByteArray(50, 'x')));
+        QVERIFY(
+            QFile::link(sandbox.homePath(QStringLiteral("cache")), sandbox.homePath(QStringLiteral("link"))));
+        const SecureRemoval preview = SecureRemoval::preview().countingBytes();
+        QVERIFY(preview.isPreview());
+        QCOMPARE(preview.databaseDeletion(), Sqlite::Deletion::PrivateCopy);
+        QCOMPARE(preview.remove(sandbox.homePath(QStringLiteral("cache"))), FileResult::Done);
+        QCOMPARE(preview.remove(sandbox.homePath(QStringLiteral("missing"))), FileResult::NothingThere);
+        QCOMPARE(preview.remove(sandbox.homePath(QStringLiteral("link/a"))), FileResult::Refused);
+        QCOMPARE(preview.cacheBytes(), 150);
+        QCOMPARE(preview.tally().refused, 1);
+        QVERIFY(QFile::exists(sandbox.homePath(QStringLiteral("cache/a/one"))));
+
+        const SecureRemoval pass = SecureRemoval(false).countingBytes();
+        QCOMPARE(pass.remove(sandbox.homePath(QStringLiteral("cache/a"))), FileResult::Done);
+        QCOMPARE(pass.cacheBytes(), 100);
+        QVERIFY(!QFile::exists(sandbox.homePath(QStringLiteral("cache/a"))));
+        // Without counting, nothing is measured.
+        const SecureRemoval plain(false);
+        QCOMPARE(plain.remove(sandbox.homePath(QStringLiteral("cache/b"))), FileResult::Done);
+        QCOMPARE(plain.cacheBytes(), 0);
+    }
+
+    void theRecordHoldsSitesAndKeptSites()
+    {
+        SiteTally tally;
+        tally.addHost(QStringLiteral(".www.example.com"), SiteTally::Kind::Cookie);
+        tally.addOrigin(u"https://example.com:443/^0https://other.org", SiteTally::Kind::Database);
+        tally.addHost(QStringLiteral("no site"), SiteTally::Kind::Storage, 2);
+        PassReport report{Browser::Firefox, {{{{PassCounts::cookies, 1}}, 0, 0}}};
+        report.dryRun = true;
+        report.sites = tally.sites();
+        report.kept = {{QStringLiteral("bank.example"),
+                        {QStringLiteral("saved password (Firefox)"), QStringLiteral("always keep list")}}};
+        const QJsonObject json = report.toJson();
+        QCOMPARE(json.value(QStringLiteral("browser")).toString(), QStringLiteral("Firefox"));
+        QCOMPARE(json.value(QStringLiteral("dryRun")).toBool(), true);
+        QCOMPARE(json.value(QStringLiteral("counts")).toObject().value(QStringLiteral("cookies")).toInt(), 1);
+        const QJsonArray sites = json.value(QStringLiteral("sites")).toArray();
+        QCOMPARE(sites.size(), 2);
+        QCOMPARE(sites.at(0).toObject().value(QStringLiteral("site")).toString(),
+                 QStringLiteral("example.com"));
+        QCOMPARE(sites.at(0).toObject().value(QStringLiteral("cookies")).toInt(), 1);
+        QCOMPARE(sites.at(0).toObject().value(QStringLiteral("databases")).toInt(), 1);
+        QCOMPARE(sites.at(1).toObject().value(QStringLiteral("storage")).toInt(), 2);
+        QCOMPARE(json.value(QStringLiteral("kept"))
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value(QStringLiteral("why"))
+                     .toString(),
+                 QStringLiteral("saved password (Firefox); always keep list"));
+        QVERIFY(report.text().contains(QLatin1String("would be removed")));
+        QVERIFY(report.text().contains(
+            QLatin1String("kept: bank.example (saved password (Firefox); always keep list)")));
     }
 
     void aPassReportsWhatEachStepLeft()

@@ -61,6 +61,25 @@ private Q_SLOTS:
         QVERIFY(afterwards.isLocked());
     }
 
+    // A preview's lease takes no lock: a Firefox starting meanwhile gets its profile at once.
+    void aPreviewsLeaseOnlyAsks()
+    {
+        Sandbox sandbox;
+        PassContext context = firefoxContext(sandbox);
+        context.removal = SecureRemoval::preview();
+        const QString profile = context.profiles.first().folder;
+        QVERIFY(sandbox.writeFile(QStringLiteral(".mozilla/firefox/a.default/.parentlock"), QByteArray()));
+        {
+            const ProfileLease lease(context, profile + QStringLiteral("/cookies.sqlite"));
+            QVERIFY(lease.isGranted());
+            const LockHolder firefox(profile + QStringLiteral("/.parentlock"));
+            QVERIFY(firefox.isLocked());
+        }
+        const LockHolder running(profile + QStringLiteral("/.parentlock"));
+        QVERIFY(running.isLocked());
+        QVERIFY(!ProfileLease(context, profile + QStringLiteral("/cookies.sqlite")).isGranted());
+    }
+
     void refusesAProfileTheBrowserTookBack()
     {
         Sandbox sandbox;

@@ -1,6 +1,7 @@
 #include "worker/Sqlite.h"
 #include "Sandbox.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -328,6 +329,106 @@ private Q_SLOTS:
         QCOMPARE(pragma(path, QStringLiteral("integrity_check")), QStringLiteral("ok"));
         // The browser's own journal mode is what its next connection finds.
         QCOMPARE(pragma(path, QStringLiteral("journal_mode")), journalMode);
+    }
+
+    // A private copy reads what the browser would, its journal rolled back or its log read, and
+    // leaves the file, its journal and its log as they were, whatever the connection deletes.
+    void aPrivateCopyLeavesTheDatabaseAsItWas_data()
+    {
+        QTest::addColumn<QString>("journalMode");
+        QTest::newRow("hot rollback journal") << QStringLiteral("delete");
+        QTest::newRow("write-ahead log") << QStringLiteral("wal");
+    }
+
+    void aPrivateCopyLeavesTheDatabaseAsItWas()
+    {
+        QFETCH(QString, journalMode);
+        Sandbox sandbox;
+        const QString path = sandbox.homePath(QStringLiteral("Cookies"));
+        QVERIFY(writeMarkedRows(path, journalMode, 100));
+        QStringList files{path};
+        if (journalMode == QLatin1String("wal")) {
+            // Rows only in the log, as an open connection leaves them.
+            const QString held = sandbox.homePath(QStringLiteral("held"));
+            Sqlite writer;
+            QVERIFY(writer.open(path));
+            QVERIFY(writer.executeQuery(QStringLiteral("PRAGMA wal_autocheckpoint=0;")));
+            QVERIFY(writer.executeNonQuery(QStringLiteral("DELETE FROM t WHERE id >= 90;")));
+            QVERIFY(QFile::copy(path, held) &&
+                    QFile::copy(path + QStringLiteral("-wal"), held + QStringLiteral("-wal")));
+            writer.close();
+            QVERIFY(QFile::remove(path) && QFile::rename(held, path));
+            QVERIFY(QFile::rename(held + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+            files.append(path + QStringLiteral("-wal"));
+        } else {
+            // A journal left by a writer that died mid-transaction: the database holds some of its
+            // changes, the journal the pages to roll back.
+            const QString held = sandbox.homePath(QStringLiteral("held"));
+            Sqlite writer;
+            QVERIFY(writer.open(path));
+            QVERIFY(writer.executeQuery(QStringLiteral("PRAGMA cache_size=1;"))); // spills into the file
+            QVERIFY(writer.beginTransaction());
+            QVERIFY(writer.executeNonQuery(QStringLiteral("DELETE FROM t WHERE id >= 10;")));
+            QVERIFY(QFile::copy(path, held) &&
+                    QFile::copy(path + QStringLiteral("-journal"), held + QStringLiteral("-journal")));
+            QVERIFY(writer.rollback());
+            writer.close();
+            QVERIFY(QFile::remove(path) && QFile::rename(held, path));
+            QVERIFY(QFile::rename(held + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+            files.append(path + QStringLiteral("-journal"));
+        }
+        QMap<QString, QByteArray> before;
+        QMap<QString, QDateTime> times;
+        for (const QString& file : files) {
+            before.insert(file, bytesOf(file));
+            times.insert(file, QFileInfo(file).lastModified());
+        }
+        {
+            Sqlite copy;
+            QVERIFY(copy.open(path, Sqlite::Deletion::PrivateCopy));
+            QCOMPARE(copy.filePath(), path);
+            QCOMPARE(copy.executeQuery(QStringLiteral("SELECT id FROM t;"))->size(),
+                     journalMode == QLatin1String("wal") ? 90 : 100);
+            QVERIFY(copy.deleteInTransaction({{QStringLiteral("DELETE FROM t;"), {QVariantList()}}}));
+            QCOMPARE(copy.executeQuery(QStringLiteral("SELECT id FROM t;"))->size(), 0);
+        }
+        for (const QString& file : files) {
+            QCOMPARE(bytesOf(file), before.value(file));
+            QCOMPARE(QFileInfo(file).lastModified(), times.value(file));
+        }
+        // Nothing to copy, or no regular file: no connection, and no file made.
+        Sqlite none;
+        QVERIFY(!none.open(sandbox.homePath(QStringLiteral("missing")), Sqlite::Deletion::PrivateCopy));
+        QVERIFY(!QFileInfo::exists(sandbox.homePath(QStringLiteral("missing"))));
+        QVERIFY(mkfifo(QFile::encodeName(sandbox.homePath(QStringLiteral("fifo"))).constData(), 0600) == 0);
+        QVERIFY(!none.open(sandbox.homePath(QStringLiteral("fifo")), Sqlite::Deletion::PrivateCopy));
+    }
+
+    // Held exclusively (a browser in exclusive locking mode), a database reads no better from a copy
+    // than it would directly; a mere reader does not stop the copy.
+    void aPrivateCopyIsRefusedWhereReadingIs()
+    {
+        Sandbox sandbox;
+        const QString path = sandbox.homePath(QStringLiteral("Login Data"));
+        QVERIFY(writeMarkedRows(path, QStringLiteral("delete"), 10));
+        {
+            Sqlite reader;
+            QVERIFY(reader.open(path));
+            QVERIFY(reader.beginDeferredTransaction());
+            QVERIFY(reader.executeQuery(QStringLiteral("SELECT id FROM t;")));
+            Sqlite copy;
+            QVERIFY(copy.open(path, Sqlite::Deletion::PrivateCopy));
+            QCOMPARE(copy.executeQuery(QStringLiteral("SELECT id FROM t;"))->size(), 10);
+            QVERIFY(reader.rollback());
+        }
+        Sqlite browser;
+        QVERIFY(browser.open(path));
+        QVERIFY(browser.executeQuery(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE;")));
+        QVERIFY(browser.executeNonQuery(QStringLiteral("UPDATE t SET value = 'x';")));
+        Sqlite copy;
+        QVERIFY(!copy.open(path, Sqlite::Deletion::PrivateCopy));
+        browser.close();
+        QVERIFY(copy.open(path, Sqlite::Deletion::PrivateCopy));
     }
 
     void secureDeletionTouchesNoFolderInPlaceOfTheJournal()

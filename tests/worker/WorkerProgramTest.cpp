@@ -48,6 +48,25 @@ private Q_SLOTS:
                  QStringLiteral("Google Chrome"));
     }
 
+    void theCommandLineIsReadOnce()
+    {
+        const auto parse = [](const QStringList& arguments) {
+            return WorkerCommandLine::parse(QStringList{QStringLiteral("/x/VeltraneWorker")} + arguments);
+        };
+        const WorkerCommandLine preview = parse({QStringLiteral("--json"), QStringLiteral("Google Chrome"),
+                                                 QStringLiteral("--dry-run"), QStringLiteral("Firefox")});
+        QCOMPARE(preview.action, WorkerCommandLine::Action::Pass);
+        QCOMPARE(preview.browser, Browser::GoogleChrome); // the first name, as always
+        QVERIFY(preview.dryRun && preview.json);
+        QCOMPARE(parse({}).action, WorkerCommandLine::Action::Nothing);
+        QCOMPARE(parse({QStringLiteral("--kept-sites")}).action, WorkerCommandLine::Action::KeptSites);
+        QCOMPARE(parse({QStringLiteral("Opera"), QStringLiteral("--help")}).action,
+                 WorkerCommandLine::Action::Help);
+        QCOMPARE(parse({QStringLiteral("Opera"), QStringLiteral("--hepl")}).action,
+                 WorkerCommandLine::Action::Refused);
+        QCOMPARE(parse({QStringLiteral("")}).action, WorkerCommandLine::Action::Refused);
+    }
+
     void passEndsWithOneNotification_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -83,15 +102,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("notificationsOn");
-        QTest::newRow("wrong case") << QStringList{QStringLiteral("safari")} << true;
-        QTest::newRow("no argument") << QStringList{} << true;
-        QTest::newRow("notifications off") << QStringList{QStringLiteral("Safari")} << false;
+        // An unknown name is refused with status 2; no name at all is no pass, as always.
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("wrong case") << QStringList{QStringLiteral("safari")} << true << 2;
+        QTest::newRow("no argument") << QStringList{} << true << 0;
+        QTest::newRow("notifications off") << QStringList{QStringLiteral("Safari")} << false << 0;
     }
 
     void noBrowserNameOrNotificationsOffShowsNothing()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, notificationsOn);
+        QFETCH(int, exitCode);
         Sandbox sandbox;
         QVERIFY(sandbox.writeDefaults({{QStringLiteral("displayNotifications"), notificationsOn}}));
         NotificationRecorder recorder;
@@ -100,7 +122,7 @@ private Q_SLOTS:
         clock.start();
         const auto run = BuiltSuite::runProgram(worker(), arguments, sandbox);
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(clock.elapsed() < 10000, "the worker should end promptly");
         QTest::qWait(100);
         QVERIFY(recorder.received().isEmpty());

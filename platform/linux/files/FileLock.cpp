@@ -111,4 +111,21 @@ bool isHeldByAnotherProcess(const QString& path)
     return state(path) == LockState::Held;
 }
 
+bool isRangeWriteLocked(const QString& path, qint64 offset, qint64 length)
+{
+    const FileDescriptor file(
+        open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info;
+    if (!file.isOpen() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    struct flock lock = {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = off_t(offset);
+    lock.l_len = off_t(length);
+    // Asked as an open-file-description lock, which conflicts with the record locks of this process's
+    // other descriptors too (a connection of its own), not only with other processes'.
+    return fcntl(file.get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
 } // namespace FileLock

@@ -1,5 +1,6 @@
 #include "platform/FileReplacement.h"
 
+#include "files/FileWriting.h"
 #include "files/SystemErrors.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileDescriptor.h"
@@ -15,19 +16,6 @@ namespace {
 QByteArray stagingName(const QByteArray& name)
 {
     return name + ".veltrane-new";
-}
-
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t count = write(fd, bytes.data() + done, size_t(bytes.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
 }
 
 // Gives the bytes the staging name, complete and synced. The file is written without a name

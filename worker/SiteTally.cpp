@@ -1,0 +1,48 @@
+#include "SiteTally.h"
+
+#include "worker/SiteOrigin.h"
+#include "worker/WorkerExtras.h"
+
+void SiteTally::add(const QString& site, Kind kind, qint64 count)
+{
+    const QMutexLocker locker(&m_mutex);
+    SiteCounts& counts = m_sites[site];
+    counts.site = site;
+    switch (kind) {
+    case Kind::Cookie:
+        counts.cookies += count;
+        break;
+    case Kind::TrackingCookie:
+        counts.trackingCookies += count;
+        break;
+    case Kind::Storage:
+        counts.storage += count;
+        break;
+    case Kind::Database:
+        counts.databases += count;
+        break;
+    }
+}
+
+void SiteTally::addHost(const QString& host, Kind kind, qint64 count)
+{
+    add(WorkerExtras::siteWithDomainName(host).value_or(host), kind, count);
+}
+
+void SiteTally::addOrigin(QStringView origin, Kind kind, qint64 count)
+{
+    const auto host = SiteOrigin::webHost(origin);
+    addHost(host ? *host : SiteOrigin::ownOrigin(origin), kind, count);
+}
+
+void SiteTally::addOrigins(const QSet<QString>& origins, Kind kind)
+{
+    for (const QString& origin : origins)
+        addOrigin(origin, kind);
+}
+
+QList<SiteCounts> SiteTally::sites() const
+{
+    const QMutexLocker locker(&m_mutex);
+    return m_sites.values();
+}
