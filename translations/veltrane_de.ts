@@ -275,6 +275,14 @@
         <source>Message</source>
         <translation>Meldung</translation>
     </message>
+    <message>
+        <source>Site to always keep</source>
+        <translation>Website, die immer behalten wird</translation>
+    </message>
+    <message>
+        <source>Site to never keep</source>
+        <translation>Website, die nie behalten wird</translation>
+    </message>
 </context>
 <context>
     <name>SitesController</name>

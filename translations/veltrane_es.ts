@@ -275,6 +275,14 @@
         <source>Message</source>
         <translation>Mensaje</translation>
     </message>
+    <message>
+        <source>Site to always keep</source>
+        <translation>Sitio que conservar siempre</translation>
+    </message>
+    <message>
+        <source>Site to never keep</source>
+        <translation>Sitio que no conservar nunca</translation>
+    </message>
 </context>
 <context>
     <name>SitesController</name>

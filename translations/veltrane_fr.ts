@@ -275,6 +275,14 @@
         <source>Message</source>
         <translation>Message</translation>
     </message>
+    <message>
+        <source>Site to always keep</source>
+        <translation>Site à toujours garder</translation>
+    </message>
+    <message>
+        <source>Site to never keep</source>
+        <translation>Site à ne jamais garder</translation>
+    </message>
 </context>
 <context>
     <name>SitesController</name>

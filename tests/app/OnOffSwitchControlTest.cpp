@@ -247,7 +247,8 @@ private Q_SLOTS:
 
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
         QVERIFY(accessible);
-        QCOMPARE(accessible->role(), QAccessible::Button);
+        // A check box: the role through which the desktop's bridge carries the on/off state.
+        QCOMPARE(accessible->role(), QAccessible::CheckBox);
         QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
         QVERIFY(accessible->state().checkable);
         QVERIFY(!accessible->state().checked);

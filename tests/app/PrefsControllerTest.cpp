@@ -2,12 +2,15 @@
 #include "Sandbox.h"
 #include "app/AppDelegate.h"
 #include "app/Popover.h"
+#include "app/SitesController.h"
 #include "common/Translations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -41,7 +44,7 @@ QStringList clipped(QWidget& panel)
 
 } // namespace
 
-// The window in every language, at the desktop's font and at a 20-point one (large text); the 2x run
+// The windows in every language, at the desktop's font and at a 20-point one (large text); the 2x run
 // of this test (QT_SCALE_FACTOR=2) does the same at double scale.
 class PrefsControllerTest : public QObject
 {
@@ -90,6 +93,15 @@ private Q_SLOTS:
                          qPrintable(clipped(*popover).join(QStringLiteral("; "))));
                 popover->close();
             }
+            // The "Sites" window, once the worker has answered and its status line says so.
+            controller.showSites();
+            SitesController& sites = *controller.sitesController();
+            QVERIFY(QTest::qWaitForWindowExposed(sites.window()));
+            QSignalSpy read(&sites, &SitesController::keptSitesRead);
+            QVERIFY(sites.hasReadKeptSites() || read.wait(60000));
+            // The status line changed with the answer: its layout comes with the next event loop.
+            QTRY_VERIFY2(clipped(*sites.window()).isEmpty(),
+                         qPrintable(clipped(*sites.window()).join(QStringLiteral("; "))));
         }
     }
 
