@@ -355,4 +355,15 @@
         <translation>%@ Cookies (%@ Tracking-Cookies), %@ Datenbanken, %@ Flash, %@ Silverlight und Cache aus %@ entfernt</translation>
     </message>
 </context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Veltrane cannot open its window: %1.</source>
+        <translation>Veltrane kann sein Fenster nicht öffnen: %1.</translation>
+    </message>
+    <message>
+        <source>VeltraneMenuBar cannot show its status item: %1.</source>
+        <translation>VeltraneMenuBar kann sein Statussymbol nicht zeigen: %1.</translation>
+    </message>
+</context>
 </TS>

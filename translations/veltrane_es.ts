@@ -355,4 +355,15 @@
         <translation>%@ cookies (%@ cookies de rastreo), %@ bases de datos, %@ Flash, %@ Silverlight y la caché eliminados de %@</translation>
     </message>
 </context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Veltrane cannot open its window: %1.</source>
+        <translation>Veltrane no puede abrir su ventana: %1.</translation>
+    </message>
+    <message>
+        <source>VeltraneMenuBar cannot show its status item: %1.</source>
+        <translation>VeltraneMenuBar no puede mostrar su icono de estado: %1.</translation>
+    </message>
+</context>
 </TS>

@@ -355,4 +355,15 @@
         <translation>%@ cookies (%@ cookies de suivi), %@ bases de données, %@ Flash, %@ Silverlight et le cache supprimés de %@</translation>
     </message>
 </context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Veltrane cannot open its window: %1.</source>
+        <translation>Veltrane ne peut pas ouvrir sa fenêtre : %1.</translation>
+    </message>
+    <message>
+        <source>VeltraneMenuBar cannot show its status item: %1.</source>
+        <translation>VeltraneMenuBar ne peut pas afficher son icône d’état : %1.</translation>
+    </message>
+</context>
 </TS>
