@@ -9,25 +9,7 @@ import sys
 import tempfile
 import time
 
-BUNDLE = os.environ["VELTRANE_BUNDLE"]
-PROGRAM = os.path.join(BUNDLE, "Contents/MacOS/Veltrane")
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message, flush=True)
-
-
-def wait_for(predicate, seconds=20.0):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    return None
+from scripted import PROGRAM, check, finish, wait_for
 
 
 def accessibility_bus_answers():
@@ -289,5 +271,4 @@ with tempfile.TemporaryDirectory() as home:
 check_mixed_switch()
 launcher.terminate()
 launcher.wait(10)
-print("%d failures" % len(failures))
-sys.exit(1 if failures else 0)
+finish()
