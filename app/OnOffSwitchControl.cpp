@@ -9,11 +9,14 @@
 
 namespace {
 
-// The switch for assistive technologies: a checkable button, mixed included.
+// The switch for assistive technologies: an on/off control with its checked and mixed states.
+// WORKAROUND: Qt's AT-SPI bridge maps no role to a toggle button and sends no "checkable" state, so a
+// checkable Button reaches screen readers as a plain push button. A check box goes out with "checked"
+// and "indeterminate", which they announce as on, off or partly on.
 class OnOffSwitchAccessible : public QAccessibleWidget
 {
 public:
-    explicit OnOffSwitchAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+    explicit OnOffSwitchAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::CheckBox) {}
 
     [[nodiscard]] QAccessible::State state() const override
     {

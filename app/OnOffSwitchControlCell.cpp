@@ -1,5 +1,6 @@
 #include "app/OnOffSwitchControlCell.h"
 
+#include "app/Contrast.h"
 #include "app/OnOffSwitchControl.h"
 
 #include <QCoreApplication>
@@ -183,8 +184,14 @@ void OnOffSwitchControlCell::drawWithFrame(QPainter& painter, const QRectF& fram
     layer.translate(-frame.topLeft());
 
     const QPainterPath border = roundedRect(inset(frame, 1.0));
-    layer.strokePath(border, QPen(white(0.125), 1.0));
-    layer.fillPath(border, verticalGradient(inset(frame, 1.0), white(0.5), white(2.0 / 3.0)));
+    const bool contrast = highContrast();
+    const QPalette& palette = m_control.palette();
+    if (contrast) {
+        layer.fillPath(border, palette.color(QPalette::Window));
+    } else {
+        layer.strokePath(border, QPen(white(0.125), 1.0));
+        layer.fillPath(border, verticalGradient(inset(frame, 1.0), white(0.5), white(2.0 / 3.0)));
+    }
 
     layer.save();
     layer.setClipPath(roundedRect(frame));
@@ -192,11 +199,15 @@ void OnOffSwitchControlCell::drawWithFrame(QPainter& painter, const QRectF& fram
     if (!m_control.allowsMixedState())
         tintBackgroundWithFrame(layer, frame, view);
     const QRectF shadowBand(frame.x(), frame.y(), frame.width(), 4.0);
-    layer.fillRect(shadowBand, verticalGradient(shadowBand, QColor::fromRgbF(0, 0, 0, 0.35f),
-                                                QColor::fromRgbF(0, 0, 0, 0)));
+    if (!contrast)
+        layer.fillRect(shadowBand, verticalGradient(shadowBand, QColor::fromRgbF(0, 0, 0, 0.35f),
+                                                    QColor::fromRgbF(0, 0, 0, 0)));
     layer.restore();
 
     drawInteriorWithFrame(layer, frame, view);
+    // Over the tint and the thumb, so that the track keeps its edge against any window.
+    if (contrast)
+        layer.strokePath(border, QPen(palette.color(QPalette::WindowText), 1.5));
 
     if (!m_control.isEnabled()) {
         // Within the outline of the border only: over the empty corners of the layer the wash would
@@ -221,6 +232,7 @@ void OnOffSwitchControlCell::tintBackgroundWithFrame(QPainter& painter, const QR
 
     QColor onColor;
     QColor offColor;
+    const bool contrast = highContrast();
     switch (m_onOffSwitchControlColors) {
     case OnOffSwitchColorsCustom:
         onColor = m_customOnColor;
@@ -241,6 +253,11 @@ void OnOffSwitchControlCell::tintBackgroundWithFrame(QPainter& painter, const QR
     default:
         break;
     }
+    if (contrast) {
+        // The palette's own pair: the selection for on, the window for off.
+        onColor = m_control.palette().color(QPalette::Highlight);
+        offColor = m_control.palette().color(QPalette::Window);
+    }
     if (onColor.isValid() && offColor.isValid()) {
         // The square ends of the tint would show past the rounded corners of the border.
         painter.setClipPath(roundedRect(inset(frame, 1.0)), Qt::IntersectClip);
@@ -254,13 +271,16 @@ void OnOffSwitchControlCell::tintBackgroundWithFrame(QPainter& painter, const QR
     const double thumbLeft = m_tracking ? centerX - thumb.width() / 2 : thumb.x();
     const double thumbRight = m_tracking ? centerX + thumb.width() / 2 : thumb.x() + thumb.width();
     const double labelWidth = frame.width() - thumb.width() - 2.0;
-    drawText(
-        painter, m_onSwitchLabel,
-        QRectF(thumbLeft - (frame.width() - thumb.width()) + 2.0, frame.y(), labelWidth, frame.height()));
-    drawText(painter, m_offSwitchLabel, QRectF(thumbRight + 1.0, frame.y(), labelWidth, frame.height()));
+    const QPalette& palette = m_control.palette();
+    drawText(painter, m_onSwitchLabel,
+             QRectF(thumbLeft - (frame.width() - thumb.width()) + 2.0, frame.y(), labelWidth, frame.height()),
+             contrast ? palette.color(QPalette::HighlightedText) : QColor(Qt::white));
+    drawText(painter, m_offSwitchLabel, QRectF(thumbRight + 1.0, frame.y(), labelWidth, frame.height()),
+             contrast ? palette.color(QPalette::WindowText) : QColor(Qt::white));
 }
 
-void OnOffSwitchControlCell::drawText(QPainter& painter, const QString& text, const QRectF& rect) const
+void OnOffSwitchControlCell::drawText(QPainter& painter, const QString& text, const QRectF& rect,
+                                      const QColor& color) const
 {
     QFont font = m_control.font();
     font.setBold(true);
@@ -270,7 +290,7 @@ void OnOffSwitchControlCell::drawText(QPainter& painter, const QString& text, co
         rect.topLeft() + QPointF((rect.width() - size.width()) / 2, (rect.height() - size.height()) / 2);
     painter.save();
     painter.setFont(font);
-    painter.setPen(Qt::white);
+    painter.setPen(color);
     painter.drawText(QRectF(origin, size), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     painter.restore();
 }
@@ -298,9 +318,15 @@ void OnOffSwitchControlCell::drawInteriorWithFrame(QPainter& painter, const QRec
         ring.setAlphaF(0.8f);
         painter.strokePath(thumbPath, QPen(ring, 7.0));
     }
-    drawShadow(painter, thumbPath, 0.5, kShadowBlur);
-    painter.fillPath(thumbPath, Qt::white);
-    painter.fillPath(thumbPath, verticalGradient(thumb, white(1.0), white(0.9f)));
+    if (highContrast()) {
+        painter.fillPath(thumbPath, m_control.palette().color(QPalette::Button));
+        painter.strokePath(roundedRect(inset(thumb, 0.75)),
+                           QPen(m_control.palette().color(QPalette::ButtonText), 1.5));
+    } else {
+        drawShadow(painter, thumbPath, 0.5, kShadowBlur);
+        painter.fillPath(thumbPath, Qt::white);
+        painter.fillPath(thumbPath, verticalGradient(thumb, white(1.0), white(0.9f)));
+    }
     painter.restore();
 
     if (!m_tracking || !qEnvironmentVariableIsSet("ZubOnOffButtonCellDebug"))
@@ -382,6 +408,11 @@ void OnOffSwitchControlCell::stopTracking(const QPointF&, const QPointF& point, 
         predecessor = OnOffSwitchControl::Mixed;
     const QSignalBlocker quiet(control);
     control->setState(predecessor);
+}
+
+bool OnOffSwitchControlCell::highContrast() const
+{
+    return Contrast::isHighContrast(m_control.palette());
 }
 
 bool OnOffSwitchControlCell::showsFirstResponder() const

@@ -57,7 +57,7 @@ public:
 
     void drawWithFrame(QPainter& painter, const QRectF& frame, QWidget* view);
     void tintBackgroundWithFrame(QPainter& painter, const QRectF& frame, QWidget* view);
-    void drawText(QPainter& painter, const QString& text, const QRectF& rect) const;
+    void drawText(QPainter& painter, const QString& text, const QRectF& rect, const QColor& color) const;
     void drawInteriorWithFrame(QPainter& painter, const QRectF& frame, QWidget* view);
 
     [[nodiscard]] HitResult hitTestForEvent(const QPointF& location, const QRectF& frame,
@@ -94,6 +94,8 @@ public:
 
 private:
     [[nodiscard]] bool showsFirstResponder() const;
+    // The palette asks for high contrast: the switch is drawn in its colours alone, without tints.
+    [[nodiscard]] bool highContrast() const;
 
     OnOffSwitchControl& m_control;
     FocusRingType m_focusRingType = FocusRingTypeExterior;

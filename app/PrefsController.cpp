@@ -1,6 +1,7 @@
 #include "app/PrefsController.h"
 
 #include "app/AppDelegate.h"
+#include "app/Contrast.h"
 #include "app/HistoryController.h"
 #include "app/Popover.h"
 #include "app/SitesController.h"
@@ -143,14 +144,20 @@ void PrefsController::showHistory()
 void PrefsController::awakeFromNib()
 {
     m_prefsView->setObjectName(QStringLiteral("prefsWindow"));
-    m_ui->prefsBackground->setPalette(windowPalette(m_ui->prefsBackground->palette()));
+    // Under a high-contrast desktop theme the window keeps the theme's colours, not its own dark look.
+    if (Contrast::isHighContrast(m_ui->prefsBackground->palette())) {
+        m_ui->prefsBackground->setStartingColor({});
+        m_ui->prefsBackground->setEndingColor({});
+    } else {
+        m_ui->prefsBackground->setPalette(windowPalette(m_ui->prefsBackground->palette()));
+        QPalette detail = m_ui->enabledDetailLabel->palette();
+        detail.setColor(QPalette::WindowText, detail.color(QPalette::PlaceholderText));
+        m_ui->enabledDetailLabel->setPalette(detail);
+    }
     QFont title = m_ui->titleLabel->font();
     title.setBold(true);
     title.setPointSizeF(title.pointSizeF() * 1.5);
     m_ui->titleLabel->setFont(title);
-    QPalette detail = m_ui->enabledDetailLabel->palette();
-    detail.setColor(QPalette::WindowText, detail.color(QPalette::PlaceholderText));
-    m_ui->enabledDetailLabel->setPalette(detail);
 
     bind(m_ui->prefsEnabledButton, Names::Keys::isRunning);
     bind(m_ui->removeAllButton, Names::Keys::removeAll);

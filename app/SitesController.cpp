@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMap>
 #include <QPushButton>
 #include <QSet>
@@ -306,6 +307,11 @@ void SitesController::showKeptSites(const std::optional<QByteArray>& report)
     else if (m_keptRows.isEmpty())
         status.append(tr("No saved password was found."));
     m_ui->keptStatusLabel->setText(status.join(QLatin1Char('\n')));
+    // A status that wraps to more lines than the window was opened for makes it taller, never
+    // narrower: a window's minimum size does not follow the height its wrapped text asks for.
+    const int needed = m_window->layout()->totalHeightForWidth(m_window->width());
+    if (needed > m_window->height())
+        m_window->resize(m_window->width(), needed);
     showKeptRows();
     Q_EMIT keptSitesRead();
 }

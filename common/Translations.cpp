@@ -49,4 +49,16 @@ bool install(const QLocale& locale)
     return true;
 }
 
+QString translate(const char* context, const char* source, const QLocale& locale)
+{
+    const QString language = catalogueLanguage(locale);
+    QTranslator translator;
+    if (!language.isEmpty() && translator.load(QStringLiteral("veltrane_") + language, catalogues)) {
+        const QString translated = translator.translate(context, source);
+        if (!translated.isEmpty())
+            return translated;
+    }
+    return QString::fromUtf8(source);
+}
+
 } // namespace Translations

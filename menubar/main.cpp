@@ -12,7 +12,10 @@ int main(int argc, char* argv[])
     // Without a display the application object would end the process with an abort.
     const QString unavailable = DesktopSession::unavailableReason();
     if (!unavailable.isEmpty()) {
-        std::fprintf(stderr, "VeltraneMenuBar cannot show its status item: %s.\n", qPrintable(unavailable));
+        // The reason names the variables as the system spells them, so it stays as written.
+        const QString message =
+            Translations::translate("main", "VeltraneMenuBar cannot show its status item: %1.");
+        std::fprintf(stderr, "%s\n", qPrintable(message.arg(unavailable)));
         return 1;
     }
     QApplication application(argc, argv);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders every window, dialog, popover, switch state and tray image of the suite to PNG files,
-# in a light and a dark theme at 1x and 2x scale, in English and each translated language, on X11 and
-# on Wayland, so that anyone can look without a desktop:
+# in a light, a dark and (on X11) a high-contrast theme at 1x and 2x scale, in English and each
+# translated language, on X11 and on Wayland, so that anyone can look without a desktop:
 #   bash tools/screenshots.sh [folder]        (default: screenshots/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +49,10 @@ for display in "${displays[@]}"; do
         [ "$language" = C ] || locale="${language}_$(echo "$language" | tr '[:lower:]' '[:upper:]').UTF-8"
         for program in build-shots/shots/veltrane-shots-*; do
             [ -x "$program" ] || continue
-            for theme in light dark; do
+            # The high-contrast theme on X11 only: the colours do not depend on the display.
+            themes=(light dark)
+            [ "$display" = wayland ] || themes+=(contrast)
+            for theme in "${themes[@]}"; do
                 for scale in 1 2; do
                     # The pictures as before in English on X11; the others in folders of their own.
                     folder="$out/$theme-${scale}x"

@@ -484,6 +484,14 @@
         <source>Message</source>
         <translation>Meldung</translation>
     </message>
+    <message>
+        <source>Site to always keep</source>
+        <translation>Website, die immer behalten wird</translation>
+    </message>
+    <message>
+        <source>Site to never keep</source>
+        <translation>Website, die nie behalten wird</translation>
+    </message>
 </context>
 <context>
     <name>SitesController</name>
@@ -554,6 +562,17 @@
         <source>%@ Cookies (%@ Tracking Cookies), %@ Databases, %@ Flash, %@ Silverlight, and Cache removed from %@</source>
         <extracomment>The notification after a clean-up. Each &quot;%@&quot; takes the next value in turn: the numbers of cookies, tracking cookies, databases, Flash and Silverlight stores, then the browser&apos;s name.</extracomment>
         <translation>%@ Cookies (%@ Tracking-Cookies), %@ Datenbanken, %@ Flash, %@ Silverlight und Cache aus %@ entfernt</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Veltrane cannot open its window: %1.</source>
+        <translation>Veltrane kann sein Fenster nicht öffnen: %1.</translation>
+    </message>
+    <message>
+        <source>VeltraneMenuBar cannot show its status item: %1.</source>
+        <translation>VeltraneMenuBar kann sein Statussymbol nicht zeigen: %1.</translation>
     </message>
 </context>
 </TS>

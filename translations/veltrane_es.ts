@@ -484,6 +484,14 @@
         <source>Message</source>
         <translation>Mensaje</translation>
     </message>
+    <message>
+        <source>Site to always keep</source>
+        <translation>Sitio que conservar siempre</translation>
+    </message>
+    <message>
+        <source>Site to never keep</source>
+        <translation>Sitio que no conservar nunca</translation>
+    </message>
 </context>
 <context>
     <name>SitesController</name>
@@ -554,6 +562,17 @@
         <source>%@ Cookies (%@ Tracking Cookies), %@ Databases, %@ Flash, %@ Silverlight, and Cache removed from %@</source>
         <extracomment>The notification after a clean-up. Each &quot;%@&quot; takes the next value in turn: the numbers of cookies, tracking cookies, databases, Flash and Silverlight stores, then the browser&apos;s name.</extracomment>
         <translation>%@ cookies (%@ cookies de rastreo), %@ bases de datos, %@ Flash, %@ Silverlight y la caché eliminados de %@</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Veltrane cannot open its window: %1.</source>
+        <translation>Veltrane no puede abrir su ventana: %1.</translation>
+    </message>
+    <message>
+        <source>VeltraneMenuBar cannot show its status item: %1.</source>
+        <translation>VeltraneMenuBar no puede mostrar su icono de estado: %1.</translation>
     </message>
 </context>
 </TS>

@@ -484,6 +484,14 @@
         <source>Message</source>
         <translation>Message</translation>
     </message>
+    <message>
+        <source>Site to always keep</source>
+        <translation>Site à toujours garder</translation>
+    </message>
+    <message>
+        <source>Site to never keep</source>
+        <translation>Site à ne jamais garder</translation>
+    </message>
 </context>
 <context>
     <name>SitesController</name>
@@ -554,6 +562,17 @@
         <source>%@ Cookies (%@ Tracking Cookies), %@ Databases, %@ Flash, %@ Silverlight, and Cache removed from %@</source>
         <extracomment>The notification after a clean-up. Each &quot;%@&quot; takes the next value in turn: the numbers of cookies, tracking cookies, databases, Flash and Silverlight stores, then the browser&apos;s name.</extracomment>
         <translation>%@ cookies (%@ cookies de suivi), %@ bases de données, %@ Flash, %@ Silverlight et le cache supprimés de %@</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Veltrane cannot open its window: %1.</source>
+        <translation>Veltrane ne peut pas ouvrir sa fenêtre : %1.</translation>
+    </message>
+    <message>
+        <source>VeltraneMenuBar cannot show its status item: %1.</source>
+        <translation>VeltraneMenuBar ne peut pas afficher son icône d’état : %1.</translation>
     </message>
 </context>
 </TS>

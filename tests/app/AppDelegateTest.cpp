@@ -599,6 +599,17 @@ private Q_SLOTS:
         QCOMPARE(code, 1);
         QVERIFY2(message.contains("Veltrane cannot open its window") && message.contains("desktop session"),
                  message.constData());
+        // Said in the user's language, although no application object exists yet.
+        QProcessEnvironment german = noDisplay;
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            german.remove(QString::fromLatin1(variable));
+        german.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+        const auto [germanEnded, germanCode, germanMessage] = run(german);
+        QVERIFY(germanEnded);
+        QCOMPARE(germanCode, 1);
+        QVERIFY2(QString::fromUtf8(germanMessage)
+                     .contains(QStringLiteral("Veltrane kann sein Fenster nicht öffnen: ")),
+                 germanMessage.constData());
 
         // Without a session bus it runs on its own, and quits on request.
         QProcessEnvironment noBus = session.environment();

@@ -1,6 +1,10 @@
 #include "app/OnOffSwitchControl.h"
+#include "HighContrastPalette.h"
+#include "app/Contrast.h"
 
 #include <QAccessible>
+#include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +18,37 @@ constexpr double kThumbWidth = 98 * 0.44999998807907104;
 bool near(double a, double b)
 {
     return std::abs(a - b) < 1e-9;
+}
+
+// The colour most pixels of `area` have: the background a label is drawn on.
+QRgb background(const QImage& image, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(most, 0))
+            most = it.key();
+    }
+    return most;
+}
+
+// The best contrast any pixel of `area` has against `against`, and how many pixels reach 4.5:1.
+std::pair<double, int> contrastIn(const QImage& image, const QRect& area, QRgb against)
+{
+    double best = 1.0;
+    int readable = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const double ratio = Contrast::ratio(QColor(image.pixel(x, y)), QColor(against));
+            best = std::max(best, ratio);
+            readable += ratio >= 4.5 ? 1 : 0;
+        }
+    }
+    return {best, readable};
 }
 
 } // namespace
@@ -229,6 +264,35 @@ private Q_SLOTS:
         }
     }
 
+    // Under a high-contrast theme the label reads against its track at 7:1, and the thumb's edge stands
+    // out from the track at 3:1 (the least for the parts of a control), on and off.
+    void highContrastReads()
+    {
+        auto& control = shownSwitch(OnOffSwitchControl::On);
+        control.setPalette(highContrastPalette());
+        control.setFont(QFont(control.font().family(), 11));
+        for (const int state : {int(OnOffSwitchControl::On), int(OnOffSwitchControl::Off)}) {
+            control.setState(state);
+            const QImage image = control.grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            const auto scaled = [ratio](const QRectF& rect) {
+                return QRectF(rect.topLeft() * ratio, rect.size() * ratio).toRect();
+            };
+            // The label lies beside the thumb: left of it when on, right of it when off.
+            const bool on = state == OnOffSwitchControl::On;
+            const QRect label = scaled(on ? QRectF(4, 5, 46, 20) : QRectF(52, 5, 44, 20));
+            const QRect thumbRow = scaled(on ? QRectF(50, 15, 49, 1) : QRectF(1, 15, 49, 1));
+            const QRgb track = background(image, label);
+            const auto [labelContrast, labelPixels] = contrastIn(image, label, track);
+            QVERIFY2(
+                labelContrast >= 7.0,
+                qPrintable(QStringLiteral("label %1:1 on %2").arg(labelContrast).arg(QColor(track).name())));
+            // Drawn at all: a label of two or three letters covers some dozens of pixels.
+            QVERIFY2(labelPixels >= 20, qPrintable(QString::number(labelPixels)));
+            QVERIFY2(contrastIn(image, thumbRow, track).first >= 3.0, qPrintable(QColor(track).name()));
+        }
+    }
+
     void accessibleAndTabFocus()
     {
         QWidget window;
@@ -247,7 +311,8 @@ private Q_SLOTS:
 
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
         QVERIFY(accessible);
-        QCOMPARE(accessible->role(), QAccessible::Button);
+        // A check box: the role through which the desktop's bridge carries the on/off state.
+        QCOMPARE(accessible->role(), QAccessible::CheckBox);
         QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
         QVERIFY(accessible->state().checkable);
         QVERIFY(!accessible->state().checked);

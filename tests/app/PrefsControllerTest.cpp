@@ -1,13 +1,19 @@
 #include "app/PrefsController.h"
+#include "HighContrastPalette.h"
 #include "Sandbox.h"
 #include "app/AppDelegate.h"
+#include "app/Contrast.h"
 #include "app/Popover.h"
+#include "app/SitesController.h"
 #include "common/Translations.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -41,7 +47,7 @@ QStringList clipped(QWidget& panel)
 
 } // namespace
 
-// The window in every language, at the desktop's font and at a 20-point one (large text); the 2x run
+// The windows in every language, at the desktop's font and at a 20-point one (large text); the 2x run
 // of this test (QT_SCALE_FACTOR=2) does the same at double scale.
 class PrefsControllerTest : public QObject
 {
@@ -90,7 +96,53 @@ private Q_SLOTS:
                          qPrintable(clipped(*popover).join(QStringLiteral("; "))));
                 popover->close();
             }
+            // The "Sites" window, once the worker has answered and its status line says so.
+            controller.showSites();
+            SitesController& sites = *controller.sitesController();
+            QVERIFY(QTest::qWaitForWindowExposed(sites.window()));
+            QSignalSpy read(&sites, &SitesController::keptSitesRead);
+            QVERIFY(sites.hasReadKeptSites() || read.wait(60000));
+            // The status line changed with the answer: its layout comes with the next event loop.
+            QTRY_VERIFY2(clipped(*sites.window()).isEmpty(),
+                         qPrintable(clipped(*sites.window()).join(QStringLiteral("; "))));
         }
+    }
+
+    // Under a high-contrast desktop theme the window drops its own dark look: its texts and the switch
+    // are drawn in the theme's colours and read at 7:1 against what lies behind them.
+    void aHighContrastThemeIsKept()
+    {
+        Sandbox sandbox;
+        Translations::install(QLocale::c());
+        QApplication::setFont(m_desktopFont);
+        const QPalette desktop = QApplication::palette();
+        QApplication::setPalette(highContrastPalette());
+        AppDelegate::initialize(BuiltSuite::bundle());
+        {
+            PrefsController controller;
+            QMainWindow& window = *controller.prefsView();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            const QImage image = window.grab().toImage();
+            const qreal ratio = image.devicePixelRatio();
+            for (const QString& name : {QStringLiteral("enabledLabel"), QStringLiteral("enabledDetailLabel"),
+                                        QStringLiteral("titleLabel")}) {
+                auto* label = window.findChild<QLabel*>(name);
+                QVERIFY2(label, qPrintable(name));
+                const QRect area(label->mapTo(&window, QPoint(0, 0)) * ratio, label->size() * ratio);
+                const QColor behind = image.pixelColor(area.topLeft());
+                double best = 1.0;
+                for (int y = area.top(); y <= area.bottom(); ++y) {
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        best = std::max(best, Contrast::ratio(image.pixelColor(x, y), behind));
+                }
+                QVERIFY2(best >= 7.0,
+                         qPrintable(QStringLiteral("%1: %2:1 on %3").arg(name).arg(best).arg(behind.name())));
+            }
+            auto* control = window.findChild<QWidget*>(QStringLiteral("prefsEnabledButton"));
+            QVERIFY(control && Contrast::isHighContrast(control->palette()));
+        }
+        QApplication::setPalette(desktop);
     }
 
 private:

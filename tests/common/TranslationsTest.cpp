@@ -59,6 +59,25 @@ private Q_SLOTS:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Close"), close);
     }
 
+    // Read straight from the catalogue, as a program does before its application object exists: the
+    // installed translators play no part.
+    void aMessageBeforeTheApplicationIsTranslated()
+    {
+        const char* source = "Veltrane cannot open its window: %1.";
+        QCOMPARE(Translations::translate("main", source, QLocale(QLocale::German, QLocale::Germany)),
+                 QStringLiteral("Veltrane kann sein Fenster nicht öffnen: %1."));
+        QCOMPARE(Translations::translate("main", source, QLocale(QLocale::French)),
+                 QStringLiteral("Veltrane ne peut pas ouvrir sa fenêtre : %1."));
+        QCOMPARE(Translations::translate("main", source, QLocale::c()), QString::fromUtf8(source));
+        QCOMPARE(Translations::translate("main", source, QLocale(QLocale::English, QLocale::UnitedStates)),
+                 QString::fromUtf8(source));
+        // A message the catalogue does not have, or of another context, stays as written.
+        QCOMPARE(Translations::translate("main", "Not a message of the suite", QLocale(QLocale::German)),
+                 QStringLiteral("Not a message of the suite"));
+        QCOMPARE(Translations::translate("elsewhere", source, QLocale(QLocale::German)),
+                 QString::fromUtf8(source));
+    }
+
     void switchLabelsFitTheThumb()
     {
         // The thumb holds three capital letters of the switch's font; every catalogue keeps to that.

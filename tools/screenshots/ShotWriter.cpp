@@ -37,14 +37,37 @@ QPalette darkPalette()
     return palette;
 }
 
+// A high-contrast theme as desktops offer it: white on black, the selection and links in yellow.
+QPalette contrastPalette()
+{
+    QPalette palette(Qt::white, Qt::black);
+    for (const QPalette::ColorRole role :
+         {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button, QPalette::ToolTipBase})
+        palette.setColor(role, Qt::black);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
+          QPalette::BrightText, QPalette::PlaceholderText})
+        palette.setColor(role, Qt::white);
+    palette.setColor(QPalette::Highlight, Qt::yellow);
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    palette.setColor(QPalette::Link, Qt::yellow);
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0xa0, 0xa0, 0xa0));
+    return palette;
+}
+
 } // namespace
 
-ShotWriter::ShotWriter(QApplication& application, const QString& folder)
-    : m_folder(folder), m_dark(qEnvironmentVariable("VELTRANE_SHOTS_THEME") == QLatin1String("dark"))
+ShotWriter::ShotWriter(QApplication& application, const QString& folder) : m_folder(folder)
 {
+    const QString theme = qEnvironmentVariable("VELTRANE_SHOTS_THEME");
+    const bool contrast = theme == QLatin1String("contrast");
+    m_dark = contrast || theme == QLatin1String("dark");
     QDir().mkpath(folder);
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    if (m_dark)
+    if (contrast)
+        application.setPalette(contrastPalette());
+    else if (m_dark)
         application.setPalette(darkPalette());
 }
 

@@ -7,7 +7,8 @@ class QPixmap;
 class QWidget;
 
 // Writes the pictures of one screenshot program into the folder given as its first argument, in the
-// theme named by VELTRANE_SHOTS_THEME ("light" or "dark"; the scale comes from QT_SCALE_FACTOR).
+// theme named by VELTRANE_SHOTS_THEME ("light", "dark" or "contrast", a high-contrast theme that counts
+// as dark; the scale comes from QT_SCALE_FACTOR).
 class ShotWriter
 {
 public:
