@@ -2,6 +2,7 @@
 
 #include "common/BundleLocator.h"
 #include "common/Names.h"
+#include "common/PassHistory.h"
 #include "common/ProcessControl.h"
 #include "platform/UserDefaults.h"
 
@@ -77,6 +78,7 @@ const QList<CommandLauncher::Subcommand>& CommandLauncher::subcommands()
         {"preview", "[--json] [BROWSER]", &CommandLauncher::preview},
         {"clean", "[--json] BROWSER", &CommandLauncher::clean},
         {"status", "", &CommandLauncher::status},
+        {"history", "[--json]", &CommandLauncher::history},
     };
     return table;
 }
@@ -94,6 +96,7 @@ QString CommandLauncher::usage()
                        "installed browser; nothing is changed.\n"
                        "clean: a pass for BROWSER now, as when it quits.\n"
                        "status: whether cleaning is on, whether the daemon runs, the browsers installed.\n"
+                       "history: the recent passes, newest first (with --json, their records oldest first).\n"
                        "--json prints each pass's record as one line of JSON (see VeltraneWorker(1)).\n");
     return text;
 }
@@ -194,4 +197,17 @@ QStringList CommandLauncher::installedBrowsers() const
     if (runWorker({QStringLiteral("--installed")}, &output) != 0)
         return {};
     return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int CommandLauncher::history(const QStringList& arguments)
+{
+    bool json = false;
+    const auto names = browserNames(arguments, &json);
+    if (!names)
+        return 2;
+    if (!names->isEmpty())
+        return usageError(QStringLiteral("history takes no browser"));
+    const auto records = PassHistory::read();
+    print(PassHistory::listing(records, json));
+    return records ? 0 : 1;
 }

@@ -31,6 +31,7 @@ private:
     int preview(const QStringList& arguments);
     int clean(const QStringList& arguments);
     int status(const QStringList& arguments);
+    int history(const QStringList& arguments);
 
     // The worker with `arguments`, its standard error passed through; its output in `output` when
     // given, else passed through too. Its exit status, or 1 when it did not run to its end.

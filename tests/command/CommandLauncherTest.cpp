@@ -4,6 +4,7 @@
 #include "tests/worker/SiteDataSupport.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -143,6 +144,16 @@ private Q_SLOTS:
                 QStringLiteral("Firefox: 0 cookies (0 tracking), %1 databases,").arg(databases).toUtf8()),
             clean.out.constData());
         QCOMPARE(originFolders(sandbox), QStringList{QStringLiteral("http+++127.0.0.1+8601")});
+
+        // The pass, not the previews, is in the history.
+        const CommandRun history = veltrane(sandbox, {QStringLiteral("history"), QStringLiteral("--json")});
+        QCOMPARE(history.exitCode, 0);
+        const QJsonArray records = QJsonDocument::fromJson(history.out).array();
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().toObject().value(QStringLiteral("browser")).toString(),
+                 QStringLiteral("Firefox"));
+        QCOMPARE(records.first().toObject().value(QStringLiteral("dryRun")).toBool(), false);
+        QCOMPARE(veltrane(sandbox, {QStringLiteral("history"), QStringLiteral("Firefox")}).exitCode, 2);
     }
 };
 
