@@ -76,6 +76,10 @@ struct BrowserInstall
     QLatin1StringView folder;
     QLatin1StringView cacheFolder; // empty when the browser keeps no caches per install
     ProfileCaches caches = ProfileCaches::WholeFolder;
+    // A Snap's user data folder ("~/snap/<name>") when `folder` lies below its "current" link:
+    // Snap keeps the data of each revision in a folder of its own and points "current" at the one
+    // in use. Only that link is ever read, and only a revision directly inside is taken.
+    QLatin1StringView snapFolder{};
 };
 
 // A program that shows the browser runs or is installed; see BrowserPrograms.

@@ -112,12 +112,21 @@ constexpr std::array braveInstalls{
                    L{"~/.cache/BraveSoftware/Brave-Browser-Nightly"}},
     BrowserInstall{Layout::LocalState, L{"~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser"},
                    L{"~/.var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser"}},
+    // Snaps started through Snap's desktop launchers keep their profile in the revision's folder
+    // ($XDG_CONFIG_HOME is "$SNAP_USER_DATA/.config") and their cache outside the revisions
+    // ($XDG_CACHE_HOME is "$SNAP_USER_COMMON/.cache"); Vivaldi's Snap alike.
+    BrowserInstall{Layout::LocalState, L{"~/snap/brave/current/.config/BraveSoftware/Brave-Browser"},
+                   L{"~/snap/brave/common/.cache/BraveSoftware/Brave-Browser"}, ProfileCaches::WholeFolder,
+                   L{"~/snap/brave"}},
 };
 constexpr std::array vivaldiInstalls{
     BrowserInstall{Layout::LocalState, L{"~/.config/vivaldi"}, L{"~/.cache/vivaldi"}},
     BrowserInstall{Layout::LocalState, L{"~/.config/vivaldi-snapshot"}, L{"~/.cache/vivaldi-snapshot"}},
     BrowserInstall{Layout::LocalState, L{"~/.var/app/com.vivaldi.Vivaldi/config/vivaldi"},
                    L{"~/.var/app/com.vivaldi.Vivaldi/cache/vivaldi"}},
+    BrowserInstall{Layout::LocalState, L{"~/snap/vivaldi/current/.config/vivaldi"},
+                   L{"~/snap/vivaldi/common/.cache/vivaldi"}, ProfileCaches::WholeFolder,
+                   L{"~/snap/vivaldi"}},
 };
 constexpr std::array microsoftEdgeInstalls{
     BrowserInstall{Layout::LocalState, L{"~/.config/microsoft-edge"}, L{"~/.cache/microsoft-edge"}},

@@ -71,6 +71,10 @@ struct ItemIdentity
 // The type of what `path` leads to, links followed; nullopt when nothing is there.
 [[nodiscard]] std::optional<DirectoryEntry::Type> typeFollowingLinks(const QByteArray& path);
 
+// What the symbolic link at `path` holds, as written (never resolved), reached as openParent
+// reaches it; nullopt when `path` is no link or cannot be reached.
+[[nodiscard]] std::optional<QByteArray> linkTarget(const QByteArray& path);
+
 // True for a name that stays inside its folder as one component: not empty, no "/", not "." or "..".
 [[nodiscard]] bool isPlainName(const QByteArray& name);
 

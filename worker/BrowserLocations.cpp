@@ -45,10 +45,42 @@ BrowserLocation locationOf(Browser browser, const BrowserInstall& row, const QSt
                            cacheFolder, Browsers::cacheItems(row.caches)};
 }
 
-// The row as it stands, then under the XDG folders when they differ.
-QList<BrowserLocation> variantsOf(Browser browser, const BrowserInstall& row)
+// The Snap revision folder that "current" in `snapFolder` names: a link whose target is a plain
+// name of a folder (not a link) directly inside; anything else names none.
+QString snapRevisionFolder(const QString& snapFolder)
+{
+    if (!BrowserLocations::isFolderBelow(QDir::homePath(), snapFolder))
+        return QString();
+    const auto target =
+        DirectoryListing::linkTarget(QFile::encodeName(snapFolder + QStringLiteral("/current")));
+    if (!target || !DirectoryListing::isPlainName(*target))
+        return QString();
+    const QString revision = snapFolder + QLatin1Char('/') + QFile::decodeName(*target);
+    return BrowserLocations::isFolderBelow(snapFolder, revision) ? revision : QString();
+}
+
+// The row's folder, its Snap's "current" replaced by the revision it names; empty when it names
+// none.
+QString folderOf(const BrowserInstall& row)
 {
     const QString folder = BrowserFolders::expandTilde(row.folder);
+    if (row.snapFolder.isEmpty())
+        return folder;
+    const QString snap = BrowserFolders::expandTilde(row.snapFolder);
+    const QString current = snap + QStringLiteral("/current/");
+    const QString revision = snapRevisionFolder(snap);
+    if (revision.isEmpty() || !folder.startsWith(current))
+        return QString();
+    return revision + QLatin1Char('/') + folder.mid(current.size());
+}
+
+// The row as it stands, then under the XDG folders when they differ; none for a Snap row whose
+// revision is not found.
+QList<BrowserLocation> variantsOf(Browser browser, const BrowserInstall& row)
+{
+    const QString folder = folderOf(row);
+    if (folder.isEmpty())
+        return {};
     const QString cache =
         row.cacheFolder.isEmpty() ? QString() : BrowserFolders::expandTilde(row.cacheFolder);
     QList<BrowserLocation> variants{locationOf(browser, row, folder, cache)};
@@ -140,7 +172,10 @@ std::optional<BrowserLocation> first(Browser browser)
     const auto installs = Browsers::row(browser).installs;
     if (installs.empty())
         return std::nullopt;
-    return variantsOf(browser, installs.front()).first();
+    const QList<BrowserLocation> variants = variantsOf(browser, installs.front());
+    if (variants.isEmpty())
+        return std::nullopt;
+    return variants.first();
 }
 
 QList<BrowserProfile> profiles(const BrowserLocation& location)

@@ -85,8 +85,16 @@ private Q_SLOTS:
                 QVERIFY2(!row.installs.empty(), row.name.data());
             else
                 QVERIFY(row.installs.empty());
-            for (const BrowserInstall& install : row.installs)
+            for (const BrowserInstall& install : row.installs) {
                 QVERIFY(install.folder.startsWith(QLatin1String("~/")));
+                // A Snap row's folder lies below its Snap's "current", its cache outside any revision.
+                if (!install.snapFolder.isEmpty()) {
+                    QVERIFY(install.snapFolder.startsWith(QLatin1String("~/snap/")));
+                    QVERIFY(
+                        install.folder.startsWith(QString(install.snapFolder) + QStringLiteral("/current/")));
+                    QVERIFY(!install.cacheFolder.contains(QLatin1String("/current/")));
+                }
+            }
         }
         QVERIFY(!Browsers::row(Browser::Firefox).favouritesFromPasswordStore);
         QVERIFY(Browsers::row(Browser::Camino).favouritesFromPasswordStore);

@@ -50,6 +50,28 @@ private Q_SLOTS:
         QCOMPARE(typeOf("."), DirectoryEntry::Type::Directory);
         QCOMPARE(typeOf("dangling"), std::nullopt);
     }
+
+    // A link's target as written, never resolved; no link (or one reached through a link) has none.
+    void linkTargetIsWhatTheLinkHolds()
+    {
+        Sandbox sandbox;
+        QVERIFY(sandbox.writeFile(QStringLiteral("real/file"), "x"));
+        QVERIFY(
+            QFile::link(QStringLiteral("../real/./file"), sandbox.homePath(QStringLiteral("real/relative"))));
+        QVERIFY(QFile::link(sandbox.homePath(QStringLiteral("real")),
+                            sandbox.homePath(QStringLiteral("linked"))));
+        QVERIFY(QFile::link(QStringLiteral("gone"), sandbox.homePath(QStringLiteral("dangling"))));
+        const auto targetOf = [&](const char* name) {
+            return DirectoryListing::linkTarget(QFile::encodeName(sandbox.homePath(QLatin1String(name))));
+        };
+        QCOMPARE(targetOf("real/relative"), QByteArray("../real/./file"));
+        QCOMPARE(targetOf("linked"), QFile::encodeName(sandbox.homePath(QStringLiteral("real"))));
+        QCOMPARE(targetOf("dangling"), QByteArray("gone"));
+        QCOMPARE(targetOf("real/file"), std::nullopt);
+        QCOMPARE(targetOf("real"), std::nullopt);
+        QCOMPARE(targetOf("missing"), std::nullopt);
+        QCOMPARE(targetOf("linked/relative"), std::nullopt);
+    }
 };
 
 QTEST_GUILESS_MAIN(DirectoryListingTest)

@@ -141,6 +141,28 @@ Install packageInstall(const QString& browser)
     return {QStringLiteral(".config/chromium"), QStringLiteral(".cache/chromium")};
 }
 
+// A Snap install keeps its profile in a revision folder, "snap/<name>/<revision>/...", which Snap's
+// "current" link names; for such a folder the link is made.
+bool linkSnapCurrent(const Sandbox& sandbox, const Install& install)
+{
+    const QStringList parts = install.folder.split(QLatin1Char('/'));
+    if (parts.size() < 4 || parts.first() != QLatin1String("snap"))
+        return true;
+    bool isRevision = false;
+    (void)parts.at(2).toUInt(&isRevision);
+    if (!isRevision)
+        return true;
+    return QFile::link(parts.at(2), sandbox.homePath("snap/" + parts.at(1) + "/current"));
+}
+
+// Brave's Snap: its profile in a revision folder, its cache beside the revisions.
+const QString braveSnap = QStringLiteral("snap/brave");
+Install braveSnapInstall(const QString& revision)
+{
+    return {braveSnap + "/" + revision + "/.config/BraveSoftware/Brave-Browser",
+            braveSnap + "/common/.cache/BraveSoftware/Brave-Browser"};
+}
+
 // Stands for a FIFO in place of a file.
 const QByteArray fifo("<fifo>");
 
@@ -327,7 +349,12 @@ private Q_SLOTS:
         relative("Brave Flatpak", "Brave", chromium, "Chromium",
                  ".var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser",
                  ".var/app/com.brave.Browser/cache/BraveSoftware/Brave-Browser");
+        relative("Brave Snap", "Brave", chromium, "Chromium",
+                 "snap/brave/2345/.config/BraveSoftware/Brave-Browser",
+                 "snap/brave/common/.cache/BraveSoftware/Brave-Browser");
         relative("Vivaldi package", "Vivaldi", chromium, "Chromium", ".config/vivaldi", ".cache/vivaldi");
+        relative("Vivaldi Snap", "Vivaldi", chromium, "Chromium", "snap/vivaldi/117/.config/vivaldi",
+                 "snap/vivaldi/common/.cache/vivaldi");
         relative("Vivaldi snapshot", "Vivaldi", chromium, "Chromium", ".config/vivaldi-snapshot",
                  ".cache/vivaldi-snapshot");
         relative("Microsoft Edge package", "Microsoft Edge", chromium, "Chromium", ".config/microsoft-edge",
@@ -362,6 +389,7 @@ private Q_SLOTS:
             const QString passBrowser = specLayout ? reference : browser;
             Sandbox sandbox;
             QVERIFY(writeInstall(sandbox, browser, install, specLayout));
+            QVERIFY(linkSnapCurrent(sandbox, install));
             const PassResult pass = runPass(sandbox, passBrowser);
             QVERIFY(pass.ran);
             // The notification names the browser: "... removed from Brave".
@@ -610,6 +638,85 @@ private Q_SLOTS:
                  before);
         QCOMPARE(cookiesLeft(sandbox, braveBeta.folder + "/Default/Cookies", false),
                  QStringList{QStringLiteral(".example.com|session")});
+    }
+
+    // Snap's "current" names the revision in use: its profile is cleaned, the others' stay as they are.
+    void snapProfileIsCleanedInTheCurrentRevisionOnly()
+    {
+        Sandbox sandbox;
+        const Install current = braveSnapInstall(QStringLiteral("2345"));
+        const Install older = braveSnapInstall(QStringLiteral("2301"));
+        QVERIFY(writeInstall(sandbox, QStringLiteral("Brave"), older, false));
+        QVERIFY(writeInstall(sandbox, QStringLiteral("Brave"), current, false));
+        QVERIFY(QFile::link(QStringLiteral("2345"), sandbox.homePath(braveSnap + "/current")));
+        const QStringList olderBefore = snapshot(sandbox.homePath(braveSnap + "/2301"));
+
+        const PassContext context = PassContext::forBrowser(Browser::Brave, SecureRemoval(false));
+        QCOMPARE(context.locations.size(), 1);
+        QCOMPARE(context.locations.first().folder, sandbox.homePath(current.folder));
+        QCOMPARE(context.locations.first().cacheFolder, sandbox.homePath(current.cache));
+        QCOMPARE(context.profiles.size(), 2);
+
+        QVERIFY(runPass(sandbox, QStringLiteral("Brave")).ran);
+        QCOMPARE(cookiesLeft(sandbox, current.folder + "/Default/Cookies", false),
+                 QStringList{QStringLiteral(".example.com|session")});
+        QVERIFY(!QFile::exists(sandbox.homePath(current.cache + "/Default")));
+        QCOMPARE(snapshot(sandbox.homePath(braveSnap + "/2301")), olderBefore);
+    }
+
+    // A "current" that is no link to a plain revision folder inside the Snap's folder names no
+    // install: nothing there or where it points is touched.
+    void snapCurrentLeadingElsewhereCleansNothing_data()
+    {
+        QTest::addColumn<QString>("target");  // empty: "current" is a folder
+        QTest::addColumn<QString>("planted"); // an install where the target leads, relative to the home
+        QTest::newRow("outside the Snap's folder")
+            << QStringLiteral("../brave-old")
+            << QStringLiteral("snap/brave-old/.config/BraveSoftware/Brave-Browser");
+        QTest::newRow("absolute") << QStringLiteral("<revision>") << QString();
+        QTest::newRow("absolute outside the home") << QStringLiteral("<outside>") << QString();
+        QTest::newRow("parent") << QStringLiteral("..")
+                                << QStringLiteral("snap/.config/BraveSoftware/Brave-Browser");
+        QTest::newRow("itself") << QStringLiteral(".")
+                                << QStringLiteral("snap/brave/.config/BraveSoftware/Brave-Browser");
+        QTest::newRow("a link") << QStringLiteral("linked") << QString();
+        QTest::newRow("a file") << QStringLiteral("revision-file") << QString();
+        QTest::newRow("dangling") << QStringLiteral("9999") << QString();
+        QTest::newRow("trailing slash") << QStringLiteral("2345/") << QString();
+        QTest::newRow("a folder") << QString()
+                                  << QStringLiteral("snap/brave/current/.config/BraveSoftware/Brave-Browser");
+    }
+
+    void snapCurrentLeadingElsewhereCleansNothing()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, planted);
+        Sandbox sandbox;
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        const Install revision = braveSnapInstall(QStringLiteral("2345"));
+        QVERIFY(writeInstall(sandbox, QStringLiteral("Brave"), revision, false));
+        // A Brave install outside the home, in the shape of a revision folder.
+        const QString outsideProfile = outside.path() + "/.config/BraveSoftware/Brave-Browser";
+        QVERIFY(QDir().mkpath(outsideProfile + "/Default"));
+        QVERIFY(
+            QFile::copy(sandbox.homePath(revision.folder + "/Local State"), outsideProfile + "/Local State"));
+        QVERIFY(CookieStores::writeChrome(outsideProfile + "/Default/Cookies", jar));
+        if (!planted.isEmpty())
+            QVERIFY(writeInstall(sandbox, QStringLiteral("Brave"), {planted, planted + "-cache"}, false));
+        QVERIFY(QFile::link(QStringLiteral("2345"), sandbox.homePath(braveSnap + "/linked")));
+        QVERIFY(sandbox.writeFile(braveSnap + "/revision-file", "2345"));
+        if (!target.isEmpty()) {
+            target.replace(QStringLiteral("<revision>"), sandbox.homePath(braveSnap + "/2345"));
+            target.replace(QStringLiteral("<outside>"), outside.path());
+            QVERIFY(QFile::link(target, sandbox.homePath(braveSnap + "/current")));
+        }
+        const QStringList before =
+            snapshot(sandbox.homePath(QStringLiteral("snap"))) + snapshot(outside.path());
+
+        QVERIFY(PassContext::forBrowser(Browser::Brave, SecureRemoval(false)).locations.isEmpty());
+        QVERIFY(runPass(sandbox, QStringLiteral("Brave")).ran);
+        QCOMPARE(snapshot(sandbox.homePath(QStringLiteral("snap"))) + snapshot(outside.path()), before);
     }
 
     // LibreWolf's two homes: a profile both lists is one, a listed link or a folder outside the home

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -219,6 +220,22 @@ std::optional<DirectoryEntry::Type> typeFollowingLinks(const QByteArray& path)
     if (S_ISDIR(info.st_mode))
         return DirectoryEntry::Type::Directory;
     return DirectoryEntry::Type::Other;
+}
+
+std::optional<QByteArray> linkTarget(const QByteArray& path)
+{
+    QByteArray leaf;
+    const FileDescriptor parent = openParent(path, &leaf);
+    if (!parent.isOpen())
+        return std::nullopt;
+    // A link's target is at most PATH_MAX bytes; one that fills the buffer is taken as cut.
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length =
+        readlinkat(parent.get(), leaf.constData(), target.data(), std::size_t(target.size()));
+    if (length < 0 || length >= target.size())
+        return std::nullopt;
+    target.truncate(length);
+    return target;
 }
 
 bool isPlainName(const QByteArray& name)
