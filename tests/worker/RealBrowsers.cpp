@@ -365,9 +365,16 @@ bool saveChromiumLogin(const Sandbox& sandbox, const QString& site, const QStrin
 bool runWorker(const Sandbox& sandbox, const QString& browser)
 {
     TestKeyring keyring(sandbox);
+    if (!keyring.isRunning()) {
+        qWarning("the password store did not start");
+        return false;
+    }
     const auto run =
         BuiltSuite::runProgram(BuiltSuite::executable(BuiltSuite::workerBundle()), {browser}, sandbox);
-    return keyring.isRunning() && run.finished && run.exitCode == 0;
+    if (!run.finished || run.exitCode != 0)
+        qWarning("the worker %s (status %d): %s", run.finished ? "failed" : "did not finish", run.exitCode,
+                 run.output.constData());
+    return run.finished && run.exitCode == 0;
 }
 
 bool installProgramCopy(const QString& folder, const QString& program, const QString& target)
