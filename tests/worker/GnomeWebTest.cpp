@@ -355,11 +355,15 @@ private:
     QProcess m_process;
 };
 
-bool runWorker(const Sandbox& sandbox)
+// The built worker's pass for GNOME Web; what it wrote (its log lines among them), nullopt when it
+// failed.
+std::optional<QByteArray> runWorker(const Sandbox& sandbox)
 {
     const auto run = BuiltSuite::runProgram(BuiltSuite::executable(BuiltSuite::workerBundle()),
                                             {QStringLiteral("GNOME Web")}, sandbox);
-    return run.finished && run.exitCode == 0;
+    if (!run.finished || run.exitCode != 0)
+        return std::nullopt;
+    return run.output;
 }
 
 } // namespace
@@ -614,8 +618,12 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return workersOf(profileFolder) == both; }, 10000));
         QCOMPARE(QDir(scripts).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 
-        // While it runs, its profile stays whole.
-        QVERIFY(runWorker(sandbox));
+        // While it runs, its profile stays whole, and the pass says so.
+        const auto whileRunning = runWorker(sandbox);
+        QVERIFY(whileRunning);
+        QVERIFY2(whileRunning->contains("GNOME Web uses " + QFile::encodeName(profileFolder) +
+                                        "; it is left for the next quit"),
+                 whileRunning->constData());
         QCOMPARE(cookiesOf(cookies), stored);
         QCOMPARE(originsBelow(storage), both);
         // Its own notification, not the daemon's worker's.
