@@ -4,8 +4,9 @@
 // home; the medians stand side by side with their ratio. The pass is the worker's own: the context
 // (locations, profiles, the running-browser guard), cookies, web storage, Flash and caches.
 // Then the pass context of every browser of the table, on a home with today's browsers only and on
-// one that also has each browser of the Chrome and Mozilla families added since (Chrome's beta among
-// them); the sum for today's seven browsers on the first home compares builds with and without rows.
+// one that also has each browser added since (Chrome's beta, the Snaps of Brave and Vivaldi and GNOME
+// Web among them); the sum for today's seven browsers on the first home compares builds with and without
+// rows.
 #include "BenchCookies.h"
 #include "worker/WorkerAppDelegate.h"
 
@@ -79,6 +80,26 @@ bool addRelatives(const QString& home, const QString& templateDatabase)
         if (!buildHome(home, layout, templateDatabase))
             return false;
     }
+    // Brave's and Vivaldi's Snaps: a profile in the revision their "current" link names.
+    const QList<Layout> snaps{
+        {"Brave Snap", QStringLiteral("/snap/brave/x1/.config/BraveSoftware/Brave-Browser"),
+         QStringLiteral("/snap/brave/common/.cache/BraveSoftware/Brave-Browser")},
+        {"Vivaldi Snap", QStringLiteral("/snap/vivaldi/x1/.config/vivaldi"),
+         QStringLiteral("/snap/vivaldi/common/.cache/vivaldi")},
+    };
+    for (const Layout& layout : snaps) {
+        const QString snap = home + layout.folder.section(QLatin1Char('/'), 0, 2);
+        if (!buildHome(home, layout, templateDatabase) ||
+            !QFile::link(QStringLiteral("x1"), snap + QStringLiteral("/current")))
+            return false;
+    }
+    // GNOME Web: its profile with the files its guard asks (the context opens no database), and caches.
+    const QString gnomeWeb = home + QStringLiteral("/.local/share/epiphany");
+    if (!writeFile(gnomeWeb + QStringLiteral("/cookies.sqlite"), "") ||
+        !writeFile(gnomeWeb + QStringLiteral("/ephy-history.db-shm"), "") ||
+        !writeFile(gnomeWeb + QStringLiteral("/itp/observations.db-shm"), "") ||
+        !writeFile(home + QStringLiteral("/.cache/epiphany/WebKitCache/Version 16/Blobs/b"), "x"))
+        return false;
     for (const QString& folder : {QStringLiteral("/.librewolf"), QStringLiteral("/.waterfox")}) {
         if (!writeFile(home + folder + QStringLiteral("/profiles.ini"),
                        "[Profile0]\nIsRelative=1\nPath=a.default\n[Profile1]\nIsRelative=1\nPath=b.work\n") ||
@@ -204,6 +225,8 @@ int main(int argc, char* argv[])
         "Pass context per browser, median of %d: home with today's browsers / home with every browser\n",
         contextRounds);
     double todaysTotal = 0;
+    double everyTotalWithout = 0;
+    double everyTotalWith = 0;
     for (const BrowserRow& row : Browsers::table()) {
         qputenv("HOME", QFile::encodeName(todays));
         const double withoutRelatives = contextMicroseconds(row.browser, contextRounds);
@@ -213,8 +236,12 @@ int main(int argc, char* argv[])
         // Today's browsers on a home without the others: what a build with more rows must not slow.
         if (row.browser <= Browser::Opera)
             todaysTotal += withoutRelatives;
+        everyTotalWithout += withoutRelatives;
+        everyTotalWith += withRelatives;
     }
     std::printf("  today's seven browsers on the home with today's browsers, sum of medians: %.1f us\n",
                 todaysTotal);
+    std::printf("  every browser of the table, sum of medians: %.1f us / %.1f us (ratio %.2f)\n",
+                everyTotalWithout, everyTotalWith, everyTotalWith / everyTotalWithout);
     return 0;
 }

@@ -166,6 +166,8 @@ constexpr std::array vivaldiPrograms{
     BrowserProgramRow{L{"/opt/vivaldi-snapshot/vivaldi-bin"}},
     BrowserProgramRow{L{"/snap/vivaldi/*/opt/vivaldi/vivaldi-bin"}},
     BrowserProgramRow{L{"/snap/bin/vivaldi"}, Kind::Launcher},
+    // The Snap's one command is its app "vivaldi-stable", which Snap names after the Snap.
+    BrowserProgramRow{L{"/snap/bin/vivaldi.vivaldi-stable"}, Kind::Launcher},
     BrowserProgramRow{L{"/var/lib/flatpak/exports/bin/com.vivaldi.Vivaldi"}, Kind::Flatpak},
     BrowserProgramRow{L{"~/.local/share/flatpak/exports/bin/com.vivaldi.Vivaldi"}, Kind::Flatpak},
 };

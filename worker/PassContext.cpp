@@ -5,6 +5,15 @@
 
 #include <QSet>
 
+namespace {
+
+// How long a pass waits for a browser's helper process that outlives it to let go of a profile
+// (WebKit's network process, measured at up to a few hundred milliseconds after GNOME Web quit)
+// before it leaves the profile for the next quit.
+constexpr int helperEndMs = 5000;
+
+} // namespace
+
 PassContext PassContext::forBrowser(Browser browser, SecureRemoval removal)
 {
     PassContext context{browser, KeepList(), removal, BrowserLocations::existing(browser), {}, {}};
@@ -18,7 +27,7 @@ PassContext PassContext::forBrowser(Browser browser, SecureRemoval removal)
                 continue;
             seen.insert(id);
             profile.location = index;
-            if (RunningBrowserGuard::isInUse(location, profile))
+            if (RunningBrowserGuard::isInUseOnceLeft(location, profile, helperEndMs))
                 context.profilesInUse.append(profile);
             else
                 context.profiles.append(profile);

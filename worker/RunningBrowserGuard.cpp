@@ -4,8 +4,10 @@
 #include "platform/LocalProcesses.h"
 #include "worker/BrowserFolders.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -33,24 +35,52 @@ bool singletonLockIsHeld(const BrowserLocation& location)
     return LocalProcesses::isAlive(pid);
 }
 
+bool isLockHeld(const BrowserProfile& profile, BrowserFolder lock)
+{
+    const QString name = BrowserFolders::entry(profile.browser, lock);
+    return !name.isEmpty() &&
+           FileLock::isHeldByAnotherProcess(BrowserFolders::appending(profile.folder, name));
+}
+
+// The locks the browser's own processes hold while it runs.
+bool browserHoldsIt(const BrowserLocation& location, const BrowserProfile& profile)
+{
+    // The lock on the local-storage database works across process namespaces (Flatpak), where
+    // the process number of "SingletonLock" means nothing here.
+    if (singletonLockIsHeld(location))
+        return true;
+    for (const BrowserFolder lock :
+         {BrowserFolder::LocalStorageLock, BrowserFolder::ParentLock, BrowserFolder::HistoryLock}) {
+        if (isLockHeld(profile, lock))
+            return true;
+    }
+    return false;
+}
+
+// How often a profile being left is asked again.
+constexpr unsigned long leftCheckMs = 20;
+
 } // namespace
 
 namespace RunningBrowserGuard {
 
 bool isInUse(const BrowserLocation& location, const BrowserProfile& profile)
 {
-    // The lock on the local-storage database works across process namespaces (Flatpak), where
-    // the process number of "SingletonLock" means nothing here.
-    if (singletonLockIsHeld(location))
-        return true;
-    for (const BrowserFolder lock : {BrowserFolder::LocalStorageLock, BrowserFolder::ParentLock,
-                                     BrowserFolder::HistoryLock, BrowserFolder::NetworkLock}) {
-        const QString name = BrowserFolders::entry(profile.browser, lock);
-        if (!name.isEmpty() &&
-            FileLock::isHeldByAnotherProcess(BrowserFolders::appending(profile.folder, name)))
-            return true;
-    }
-    return false;
+    return browserHoldsIt(location, profile) || isLockHeld(profile, BrowserFolder::NetworkLock);
+}
+
+bool isBeingLeft(const BrowserLocation& location, const BrowserProfile& profile)
+{
+    return isLockHeld(profile, BrowserFolder::NetworkLock) && !browserHoldsIt(location, profile);
+}
+
+bool isInUseOnceLeft(const BrowserLocation& location, const BrowserProfile& profile, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (isBeingLeft(location, profile) && clock.elapsed() < timeoutMs)
+        QThread::msleep(leftCheckMs);
+    return isInUse(location, profile);
 }
 
 } // namespace RunningBrowserGuard

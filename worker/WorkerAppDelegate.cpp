@@ -88,6 +88,11 @@ PassReport WorkerAppDelegate::pass(Browser browser, const SecureRemoval& removal
 {
     auto& defaults = UserDefaults::standardUserDefaults();
     PassContext context = PassContext::forBrowser(browser, removal);
+    if (!removal.isPreview()) {
+        for (const BrowserProfile& profile : context.profilesInUse)
+            SystemLog::write(QStringLiteral("Veltrane: %1 uses %2; it is left for the next quit")
+                                 .arg(Browsers::name(browser), profile.folder));
+    }
     if (!defaults.boolForKey(Names::Keys::removeAll)) {
         // Favourites are the password store's, where the browser uses it, together with the logins
         // the browser keeps itself.

@@ -247,6 +247,16 @@ private Q_SLOTS:
         QVERIFY(browser.waitForFinished() && other.waitForFinished());
     }
 
+    void knowsVivaldisSnapByTheCommandSnapGivesIt()
+    {
+        Sandbox sandbox;
+        const QString launcher = sandbox.rootPath(QStringLiteral("snap/bin/vivaldi.vivaldi-stable"));
+        QVERIFY(FakeBundle::installProgram(launcher));
+        QCOMPARE(Workspace::sharedWorkspace().absolutePathForAppBundleWithIdentifier(
+                     QStringLiteral("com.vivaldi.Vivaldi")),
+                 launcher);
+    }
+
     void terminatesOnlyTheApplicationItWasGiven()
     {
         Sandbox sandbox;

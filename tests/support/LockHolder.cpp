@@ -3,10 +3,11 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-LockHolder::LockHolder(const QString& path)
+LockHolder::LockHolder(const QString& path, int releaseAfterMs)
 {
     int ready[2];
     int release[2];
@@ -29,8 +30,8 @@ LockHolder::LockHolder(const QString& path)
         lock.l_whence = SEEK_SET;
         const char status = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
         (void)write(ready[1], &status, 1);
-        char byte;
-        (void)read(release[0], &byte, 1);
+        struct pollfd released = {release[0], POLLIN, 0};
+        (void)poll(&released, 1, releaseAfterMs);
         _exit(0);
     }
     close(ready[1]);

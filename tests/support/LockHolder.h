@@ -9,8 +9,10 @@
 class LockHolder
 {
 public:
-    // Creates the file if needed and locks it whole; isLocked() tells whether that worked.
-    explicit LockHolder(const QString& path);
+    // Creates the file if needed and locks it whole; isLocked() tells whether that worked. With
+    // `releaseAfterMs`, the holding process lets go by itself that long after the lock was taken, as
+    // a helper process ends on its own while the test waits.
+    explicit LockHolder(const QString& path, int releaseAfterMs = -1);
     // Releases the lock and reaps the holding process.
     ~LockHolder();
     LockHolder(const LockHolder&) = delete;

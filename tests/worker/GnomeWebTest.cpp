@@ -1,10 +1,13 @@
 // GNOME Web: the origin files of its per-origin folders, its HSTS database, its saved passwords in
-// the password store, and a pass over what the real browser (Debian's epiphany-browser, on this
-// test's X server and bus) writes for loopback pages. The browser's case is skipped where it is not
-// installed.
+// the password store, and the built daemon's pass over what the real browser (Debian's
+// epiphany-browser, on this test's X server and bus) writes for loopback pages, with a password saved
+// through its own question. The browser's case is skipped where it is not installed.
+#include "NotificationRecorder.h"
+#include "RealBrowsers.h"
 #include "Sandbox.h"
 #include "TestKeyring.h"
-#include "platform/FileLock.h"
+#include "common/Names.h"
+#include "common/ProcessControl.h"
 #include "worker/BrowserLogins.h"
 #include "worker/PassContext.h"
 #include "worker/Sqlite.h"
@@ -12,6 +15,8 @@
 #include "worker/WorkerAppDelegate.h"
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -19,14 +24,16 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QtEndian>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -141,7 +148,17 @@ public:
     {
         return QStringLiteral("http://%1:%2/page").arg(host).arg(port());
     }
+    [[nodiscard]] QString loginUrl(const QString& host) const
+    {
+        return QStringLiteral("http://%1:%2/login").arg(host).arg(port());
+    }
+    [[nodiscard]] QString checkUrl(const QString& host) const
+    {
+        return QStringLiteral("http://%1:%2/check").arg(host).arg(port());
+    }
     [[nodiscard]] const QSet<QString>& done() const { return m_done; }
+    // host -> what its "/check" page found: "<document.cookie>|<localStorage>|<IndexedDB>".
+    [[nodiscard]] const QHash<QString, QString>& seen() const { return m_seen; }
     // What a page could not store.
     [[nodiscard]] const QStringList& failed() const { return m_failed; }
 
@@ -150,13 +167,41 @@ private:
     {
         m_requests[socket] += socket->readAll();
         const QByteArray& request = m_requests[socket];
-        if (!request.contains("\r\n\r\n"))
+        const qsizetype headersEnd = request.indexOf("\r\n\r\n");
+        if (headersEnd < 0 || request.size() - headersEnd - 4 < contentLength(request.left(headersEnd)))
             return;
         const QByteArray path = request.split(' ').value(1);
         QByteArray body;
         QByteArray type = "text/html";
         if (path.startsWith("/done?")) {
             m_done.insert(QString::fromLatin1(path.mid(6)));
+        } else if (path.startsWith("/seen?")) {
+            const QUrlQuery query(QString::fromLatin1(path.mid(6)));
+            QStringList found;
+            for (const char* key : {"cookie", "local", "idb"})
+                found.append(query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded));
+            m_seen.insert(query.queryItemValue(QStringLiteral("host")), found.join(QLatin1Char('|')));
+        } else if (path == "/login") {
+            // A sign-in form, filled and sent as a person would; its answer is the storing page.
+            body = "<!doctype html><title>sign in</title><form method=post action=/page>"
+                   "<input name=user id=user autocomplete=username>"
+                   "<input type=password name=pass id=pass></form><script>"
+                   "setTimeout(() => { document.getElementById('user').value = 'alice';"
+                   "  document.getElementById('pass').value = 'secret';"
+                   "  document.forms[0].requestSubmit(); }, 1000);"
+                   "</script>";
+        } else if (path == "/check") {
+            body = "<!doctype html><title>check</title><script>"
+                   "const report = value => fetch('/seen?host=' + location.hostname + '&cookie=' +"
+                   "  encodeURIComponent(document.cookie) + '&local=' +"
+                   "  encodeURIComponent(localStorage.getItem('k') || '') + '&idb=' +"
+                   "  encodeURIComponent(value || ''));"
+                   "const r = indexedDB.open('db', 1);"
+                   "r.onupgradeneeded = () => r.result.createObjectStore('s');"
+                   "r.onerror = () => report('');"
+                   "r.onsuccess = () => { const g = r.result.transaction('s').objectStore('s').get('k');"
+                   "  g.onsuccess = () => report(g.result); g.onerror = () => report(''); };"
+                   "</script>";
         } else if (path.startsWith("/failed?")) {
             m_failed.append(QString::fromLatin1(path.mid(8)));
         } else if (path == "/page") {
@@ -189,9 +234,21 @@ private:
         m_requests.remove(socket);
     }
 
+    // The body's length a request announces; 0 when it announces none.
+    static qsizetype contentLength(const QByteArray& headers)
+    {
+        for (const QByteArray& line : headers.split('\n')) {
+            const QByteArray header = line.trimmed().toLower();
+            if (header.startsWith("content-length:"))
+                return header.mid(15).trimmed().toLongLong();
+        }
+        return 0;
+    }
+
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_requests;
     QSet<QString> m_done;
+    QHash<QString, QString> m_seen;
     QStringList m_failed;
 };
 
@@ -207,11 +264,106 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-bool runWorker(const Sandbox& sandbox)
+const QString accessibilityBus = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+
+// The accessibility bus of the test's session, through which GNOME Web's questions are answered.
+class AccessibilityBus
+{
+public:
+    explicit AccessibilityBus(const Sandbox& sandbox)
+    {
+        m_launcher.setProcessEnvironment(sandbox.environment());
+        m_launcher.start(accessibilityBus, {QStringLiteral("--launch-immediately")});
+    }
+    ~AccessibilityBus()
+    {
+        m_launcher.terminate();
+        if (!m_launcher.waitForFinished(5000)) {
+            m_launcher.kill();
+            m_launcher.waitForFinished();
+        }
+    }
+    AccessibilityBus(const AccessibilityBus&) = delete;
+    AccessibilityBus& operator=(const AccessibilityBus&) = delete;
+
+    // Whether it answers on the session bus, waiting up to 10 s.
+    [[nodiscard]] bool isRunning()
+    {
+        return m_launcher.waitForStarted() &&
+               QTest::qWaitFor(
+                   [] {
+                       return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                           QStringLiteral("org.a11y.Bus"));
+                   },
+                   10000);
+    }
+
+private:
+    QProcess m_launcher;
+};
+
+// GNOME Web on the test's display and bus with the sandbox's home, killed if still running at the end.
+class RunningGnomeWeb
+{
+public:
+    RunningGnomeWeb(const Sandbox& sandbox, const QString& program, const QStringList& urls)
+        : m_environment(sandbox.environment())
+    {
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), sandbox.homePath(QStringLiteral(".run")));
+        m_environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        // Its questions are read through the accessibility bus, in the words of its own language.
+        m_environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        m_environment.remove(QStringLiteral("LANGUAGE"));
+        m_environment.remove(QStringLiteral("LC_ALL"));
+        m_environment.remove(QStringLiteral("LC_MESSAGES"));
+        // WORKAROUND: WebKit's bubblewrap sandbox of its web processes needs user namespaces, which a CI
+        // container may not grant; the files the browser writes are the same without it.
+        m_environment.insert(QStringLiteral("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(m_environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(program, urls);
+    }
+    ~RunningGnomeWeb()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    RunningGnomeWeb(const RunningGnomeWeb&) = delete;
+    RunningGnomeWeb& operator=(const RunningGnomeWeb&) = delete;
+
+    [[nodiscard]] bool isRunning() { return m_process.waitForStarted(10000); }
+
+    // Its own clean quit, asked over the bus through its "quit" action; whether it ended.
+    bool quit()
+    {
+        QProcess quit;
+        quit.setProcessEnvironment(m_environment);
+        quit.start(QStringLiteral("gdbus"),
+                   {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+                    QStringLiteral("org.gnome.Epiphany"), QStringLiteral("--object-path"),
+                    QStringLiteral("/org/gnome/Epiphany"), QStringLiteral("--method"),
+                    QStringLiteral("org.gtk.Actions.Activate"), QStringLiteral("quit"), QStringLiteral("[]"),
+                    QStringLiteral("{}")});
+        return quit.waitForFinished(15000) && m_process.waitForFinished(30000);
+    }
+
+private:
+    QProcessEnvironment m_environment;
+    QProcess m_process;
+};
+
+// The built worker's pass for GNOME Web; what it wrote (its log lines among them), nullopt when it
+// failed.
+std::optional<QByteArray> runWorker(const Sandbox& sandbox)
 {
     const auto run = BuiltSuite::runProgram(BuiltSuite::executable(BuiltSuite::workerBundle()),
                                             {QStringLiteral("GNOME Web")}, sandbox);
-    return run.finished && run.exitCode == 0;
+    if (!run.finished || run.exitCode != 0)
+        return std::nullopt;
+    return run.output;
 }
 
 } // namespace
@@ -409,47 +561,48 @@ private Q_SLOTS:
         QCOMPARE(favourites(), std::nullopt);
     }
 
+    // The real GNOME Web under the built daemon: pages store their data, the favourite's password is
+    // saved through GNOME Web's own question, the browser quits, the daemon sees GNOME Web quit and its
+    // worker keeps only the favourite's data, which a new run of the browser finds again.
     void realGnomeWebKeepsOnlyTheFavouritesData()
     {
         if (!QFile::exists(epiphanyProgram))
             QSKIP("GNOME Web is not installed here (/usr/bin/epiphany)");
+        if (!QFile::exists(accessibilityBus))
+            QSKIP("the accessibility bus is not installed here (at-spi2-core)");
         Sandbox sandbox;
+        QVERIFY(sandbox.writeDefaults({{QStringLiteral("displayNotifications"), true}}));
+        AccessibilityBus accessibility(sandbox);
+        QVERIFY(accessibility.isRunning());
         TestKeyring keyring(sandbox);
         QVERIFY(keyring.isRunning());
+        NotificationRecorder recorder;
+        QVERIFY(recorder.isRegistered());
         StoringServer server;
         QVERIFY(server.port() != 0);
         const QString favourite = QStringLiteral("127.0.0.1");
         const QString other = QStringLiteral("127.0.0.2");
-        // Written as GNOME Web saves a password (driving its save prompt is not done here).
-        QVERIFY(keyring.storeSchemaPassword(schema,
-                                            {QStringLiteral("uri"),
-                                             QStringLiteral("http://%1:%2").arg(favourite).arg(server.port()),
-                                             QStringLiteral("username"), QStringLiteral("alice")},
-                                            favourite));
         QVERIFY(keyring.storeSchemaPassword(schema, {QStringLiteral("username"), QStringLiteral("bob")},
                                             QStringLiteral("without uri")));
+        // The daemon knows GNOME Web by its program at the system's place, here below the sandbox's root.
+        const QString program = sandbox.rootPath(QStringLiteral("usr/bin/epiphany"));
+        QVERIFY(RealBrowsers::installProgramFile(epiphanyProgram, program));
+        auto daemon = std::make_optional<BuiltDaemon>(sandbox);
+        QVERIFY(daemon->lists(QStringLiteral("org.gnome.Epiphany")));
 
-        QProcessEnvironment environment = sandbox.environment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), sandbox.homePath(QStringLiteral(".run")));
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
-        // WORKAROUND: WebKit's bubblewrap sandbox of its web processes needs user namespaces, which a CI
-        // container may not grant; the files the browser writes are the same without it.
-        environment.insert(QStringLiteral("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"), QStringLiteral("1"));
-        QProcess browser;
-        browser.setProcessEnvironment(environment);
-        browser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        browser.setStandardOutputFile(QProcess::nullDevice());
-        browser.start(epiphanyProgram, {server.url(favourite), server.url(other)});
-        QVERIFY(browser.waitForStarted(10000));
-        const auto quitBrowser = qScopeGuard([&browser] {
-            if (browser.state() != QProcess::NotRunning) {
-                browser.kill();
-                browser.waitForFinished(10000);
-            }
-        });
+        // The favourite's page is reached by signing in, and GNOME Web asks whether to save the password.
+        RunningGnomeWeb browser(sandbox, program, {server.url(other), server.loginUrl(favourite)});
+        QVERIFY(browser.isRunning());
         QVERIFY(waitFor([&] { return server.done().size() + server.failed().size() == 2; }, 60000));
         QCOMPARE(server.failed(), QStringList());
+        const auto answer = BuiltSuite::runProgram(
+            QStringLiteral("/usr/bin/python3"),
+            {BuiltSuite::sourceDir() + QStringLiteral("/tests/worker/GnomeWebPrompt.py"),
+             QStringLiteral("60")},
+            sandbox, 90000);
+        QVERIFY2(answer.finished && answer.exitCode == 0, answer.output.constData());
+        QVERIFY(waitFor([&] { return BrowserLogins::passwordStoreSites(schema) == QStringList{favourite}; },
+                        10000));
         const QString cookies = sandbox.homePath(profile + QStringLiteral("/cookies.sqlite"));
         const QSet<QString> stored{favourite + "/session_127_0_0_1", favourite + "/UIDtrack",
                                    other + "/session_127_0_0_2", other + "/UIDtrack"};
@@ -465,26 +618,23 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return workersOf(profileFolder) == both; }, 10000));
         QCOMPARE(QDir(scripts).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 
-        // While it runs, its profile stays whole.
-        QVERIFY(runWorker(sandbox));
+        // While it runs, its profile stays whole, and the pass says so.
+        const auto whileRunning = runWorker(sandbox);
+        QVERIFY(whileRunning);
+        QVERIFY2(whileRunning->contains("GNOME Web uses " + QFile::encodeName(profileFolder) +
+                                        "; it is left for the next quit"),
+                 whileRunning->constData());
         QCOMPARE(cookiesOf(cookies), stored);
         QCOMPARE(originsBelow(storage), both);
+        // Its own notification, not the daemon's worker's.
+        recorder.clear();
 
-        QProcess quit;
-        quit.setProcessEnvironment(environment);
-        quit.start(QStringLiteral("gdbus"),
-                   {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                    QStringLiteral("org.gnome.Epiphany"), QStringLiteral("--object-path"),
-                    QStringLiteral("/org/gnome/Epiphany"), QStringLiteral("--method"),
-                    QStringLiteral("org.gtk.Actions.Activate"), QStringLiteral("quit"), QStringLiteral("[]"),
-                    QStringLiteral("{}")});
-        QVERIFY(quit.waitForFinished(15000));
-        QVERIFY(browser.waitForFinished(30000));
-        // WebKit's network process ends shortly after the browser.
-        const QString networkLock = sandbox.homePath(profile + QStringLiteral("/itp/observations.db-shm"));
-        QVERIFY(waitFor([&] { return FileLock::state(networkLock) == LockState::Free; }, 15000));
-
-        QVERIFY(runWorker(sandbox));
+        QVERIFY(browser.quit());
+        QVERIFY(waitFor([&] { return !recorder.received().isEmpty(); }, 60000));
+        QVERIFY2(recorder.received().first().body.endsWith(QStringLiteral(" removed from GNOME Web")),
+                 qPrintable(recorder.received().first().body));
+        QVERIFY(waitFor([] { return !ProcessControl::isRunning(Names::BundleIdentifiers::worker); }, 30000));
+        daemon.reset();
         QCOMPARE(cookiesOf(cookies), (QSet<QString>{favourite + "/session_127_0_0_1"}));
         // WebKit itself removes the folders that hold nothing but their origin file when it quits.
         QVERIFY(!originsBelow(storage).contains(origin.arg(other)));
@@ -507,6 +657,18 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(indexedDb + "http_127.0.0.2_" + port));
         QVERIFY(!QFileInfo::exists(sandbox.homePath(cache + QStringLiteral("/WebKitCache"))));
         QVERIFY(QFileInfo::exists(sandbox.homePath(cache + QStringLiteral("/hsts-storage.sqlite"))));
+
+        // GNOME Web started again: the favourite finds its sign-in cookie and storage, the other site
+        // nothing. Its last session is forgotten first, or restoring it would load the storing pages.
+        QVERIFY(QFile::remove(sandbox.homePath(profile + QStringLiteral("/session_state.xml"))));
+        RunningGnomeWeb again(sandbox, epiphanyProgram, {server.checkUrl(favourite), server.checkUrl(other)});
+        QVERIFY(again.isRunning());
+        QVERIFY(waitFor([&] { return server.seen().size() == 2; }, 60000));
+        const QString host = QStringLiteral("%1:") + port;
+        QCOMPARE(server.seen().value(favourite),
+                 QStringLiteral("session_127_0_0_1=1|%1|%1").arg(host.arg(favourite)));
+        QCOMPARE(server.seen().value(other), QStringLiteral("||"));
+        QVERIFY(again.quit());
     }
 };
 

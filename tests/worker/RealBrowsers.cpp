@@ -2,6 +2,7 @@
 
 #include "Sandbox.h"
 #include "TestKeyring.h"
+#include "common/Names.h"
 #include "worker/Sqlite.h"
 
 #include <QDir>
@@ -144,6 +145,34 @@ void CookieServer::answer(QTcpSocket* socket)
     socket->write(response + "Content-Length: " + QByteArray::number(page.size()) +
                   "\r\nConnection: close\r\n\r\n" + page);
     socket->disconnectFromHost();
+}
+
+BuiltDaemon::BuiltDaemon(const Sandbox& sandbox) : m_sandbox(sandbox)
+{
+    m_process.setProcessEnvironment(sandbox.environment());
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process.start(BuiltSuite::executable(BuiltSuite::daemonBundle()), {});
+}
+
+BuiltDaemon::~BuiltDaemon()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+bool BuiltDaemon::lists(const QString& identifier) const
+{
+    return QTest::qWaitFor(
+        [&] {
+            return m_sandbox.readDefaults()
+                .value(Names::Keys::enabledBrowsersArray)
+                .toStringList()
+                .contains(identifier);
+        },
+        10000);
 }
 
 bool Marionette::connect(const QString& profile)
@@ -389,12 +418,21 @@ bool installProgramCopy(const QString& folder, const QString& program, const QSt
         if (name != program) {
             if (!QFile::link(from, targetFolder + QLatin1Char('/') + name))
                 return false;
-        } else if (::link(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) != 0 &&
-                   !QFile::copy(from, target)) {
+        } else if (!installProgramFile(from, target)) {
             return false;
         }
     }
     return QFileInfo(target).isExecutable();
+}
+
+bool installProgramFile(const QString& program, const QString& target)
+{
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return false;
+    const bool placed =
+        ::link(QFile::encodeName(program).constData(), QFile::encodeName(target).constData()) == 0 ||
+        QFile::copy(program, target);
+    return placed && QFileInfo(target).isExecutable();
 }
 
 } // namespace RealBrowsers

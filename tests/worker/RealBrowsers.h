@@ -104,6 +104,23 @@ private:
     bool m_connected = false;
 };
 
+// The built daemon, started with the sandbox's home and system root, for as long as it lives.
+class BuiltDaemon
+{
+public:
+    explicit BuiltDaemon(const Sandbox& sandbox);
+    ~BuiltDaemon();
+    BuiltDaemon(const BuiltDaemon&) = delete;
+    BuiltDaemon& operator=(const BuiltDaemon&) = delete;
+
+    // Whether the daemon lists `identifier` in enabledBrowsersArray, waiting up to 10 s.
+    [[nodiscard]] bool lists(const QString& identifier) const;
+
+private:
+    const Sandbox& m_sandbox;
+    QProcess m_process;
+};
+
 namespace RealBrowsers {
 
 // Whether `server` has served `pages` pages in all, waiting up to 60 s while `browser` runs.
@@ -142,6 +159,10 @@ bool saveChromiumLogin(const Sandbox& sandbox, const QString& site,
 // `target` of its own (a hard link, or a copy across file systems), so that the system names the
 // copy as the running program, and every other file as a link to the original.
 bool installProgramCopy(const QString& folder, const QString& program, const QString& target);
+
+// The program file alone at `target` (a hard link, or a copy across file systems), for a program
+// that finds its libraries and data by absolute paths.
+bool installProgramFile(const QString& program, const QString& target);
 
 // The built worker's pass for `browser`, with a password store running.
 bool runWorker(const Sandbox& sandbox, const QString& browser);

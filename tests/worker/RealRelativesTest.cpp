@@ -23,31 +23,6 @@ namespace {
 const QString favourite = QStringLiteral("127.0.0.1");
 const QString other = QStringLiteral("localhost");
 
-// The built daemon, started with the sandbox's home and system root, for as long as it lives.
-class Daemon
-{
-public:
-    explicit Daemon(const Sandbox& sandbox)
-    {
-        m_process.setProcessEnvironment(sandbox.environment());
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.start(BuiltSuite::executable(BuiltSuite::daemonBundle()), {});
-    }
-    ~Daemon()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    Daemon(const Daemon&) = delete;
-    Daemon& operator=(const Daemon&) = delete;
-
-private:
-    QProcess m_process;
-};
-
 // The relative run once under the daemon by `run`, which starts the copy of its program and quits
 // it: the daemon must list the relative as installed by `identifier` and, on its quit, start the
 // pass for `browser`. Returns the first failure, empty when none.
@@ -58,16 +33,8 @@ QString quitUnderDaemon(const Sandbox& sandbox, const QString& identifier, const
     NotificationRecorder recorder;
     if (!keyring.isRunning() || !recorder.isRegistered())
         return QStringLiteral("no password store or notification server");
-    const Daemon daemon(sandbox);
-    const bool listed = QTest::qWaitFor(
-        [&] {
-            return sandbox.readDefaults()
-                .value(Names::Keys::enabledBrowsersArray)
-                .toStringList()
-                .contains(identifier);
-        },
-        10000);
-    if (!listed)
+    const BuiltDaemon daemon(sandbox);
+    if (!daemon.lists(identifier))
         return identifier + QStringLiteral(" is not in enabledBrowsersArray");
     if (!run())
         return QStringLiteral("the browser did not run");

@@ -1,6 +1,7 @@
 #include "worker/RunningBrowserGuard.h"
 #include "LockHolder.h"
 #include "Sandbox.h"
+#include "worker/PassContext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,6 +114,51 @@ private Q_SLOTS:
             QVERIFY(RunningBrowserGuard::isInUse(place, profile(place, folder)));
         }
         QVERIFY(!RunningBrowserGuard::isInUse(place, profile(place, folder)));
+    }
+
+    void gnomeWebIsBeingLeftWhileOnlyItsNetworkProcessHoldsIt()
+    {
+        Sandbox sandbox;
+        const QString folder = sandbox.homePath(QStringLiteral(".local/share/epiphany"));
+        const auto place = location(QStringLiteral("GNOME Web"), BrowserFamily::WebKitGtk, folder);
+        const auto gnomeWeb = profile(place, folder);
+        const QString history = folder + QStringLiteral("/ephy-history.db-shm");
+        const QString network = folder + QStringLiteral("/itp/observations.db-shm");
+        QVERIFY(
+            sandbox.writeFile(QStringLiteral(".local/share/epiphany/itp/observations.db-shm"), QByteArray()));
+        QVERIFY(!RunningBrowserGuard::isBeingLeft(place, gnomeWeb));
+        {
+            LockHolder networkProcess(network);
+            QVERIFY(networkProcess.isLocked());
+            QVERIFY(RunningBrowserGuard::isInUse(place, gnomeWeb));
+            QVERIFY(RunningBrowserGuard::isBeingLeft(place, gnomeWeb));
+            // A network process that never ends keeps the profile in use once the wait is over.
+            QVERIFY(RunningBrowserGuard::isInUseOnceLeft(place, gnomeWeb, 200));
+            // The browser itself runs: nothing is being left, and nothing is waited for.
+            LockHolder browser(history);
+            QVERIFY(browser.isLocked());
+            QVERIFY(!RunningBrowserGuard::isBeingLeft(place, gnomeWeb));
+            QVERIFY(RunningBrowserGuard::isInUseOnceLeft(place, gnomeWeb, 60000));
+        }
+        // The network process ends on its own some time after the browser: the wait sees it go.
+        LockHolder ending(network, 500);
+        QVERIFY(ending.isLocked());
+        QVERIFY(!RunningBrowserGuard::isInUseOnceLeft(place, gnomeWeb, 60000));
+    }
+
+    void aPassTakesTheProfileItsNetworkProcessLetsGo()
+    {
+        Sandbox sandbox;
+        const QString network =
+            sandbox.homePath(QStringLiteral(".local/share/epiphany/itp/observations.db-shm"));
+        QVERIFY(
+            sandbox.writeFile(QStringLiteral(".local/share/epiphany/itp/observations.db-shm"), QByteArray()));
+        LockHolder ending(network, 700);
+        QVERIFY(ending.isLocked());
+        const PassContext context = PassContext::forBrowser(Browser::GnomeWeb, SecureRemoval(false));
+        QCOMPARE(context.profilesInUse.size(), 0);
+        QCOMPARE(context.profiles.size(), 1);
+        QCOMPARE(context.profiles.first().folder, sandbox.homePath(QStringLiteral(".local/share/epiphany")));
     }
 
     void lockFilesOfTheWrongKindHoldNothing()
