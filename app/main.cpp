@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/HighContrastStyle.h"
 #include "common/Names.h"
 #include "common/Translations.h"
 #include "platform/ApplicationInstance.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication application(argc, argv);
+    HighContrastStyle::install();
     Translations::install();
     QApplication::setApplicationName(QStringLiteral("Veltrane"));
     QApplication::setDesktopFileName(Names::BundleIdentifiers::application);

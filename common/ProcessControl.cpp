@@ -17,9 +17,11 @@ bool isRunning(const QString& bundleIdentifier)
     return false;
 }
 
-void start(const QString& bundlePath, const QStringList& arguments, LaunchOptions options)
+void start(const QString& bundlePath, const QStringList& arguments, LaunchOptions options,
+           const QString& activationToken)
 {
-    (void)Workspace::sharedWorkspace().launchApplicationAtPath(bundlePath, arguments, options);
+    (void)Workspace::sharedWorkspace().launchApplicationAtPath(bundlePath, arguments, options,
+                                                               activationToken);
 }
 
 void stop(const QString& bundleIdentifier)

@@ -4,8 +4,10 @@
 #include "common/Names.h"
 #include "common/ProcessControl.h"
 #include "menubar/MenuBarImages.h"
+#include "platform/ApplicationInstance.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/WindowActivation.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -143,9 +145,14 @@ void MenuBarAppDelegate::enableDaemon(bool on)
 
 void MenuBarAppDelegate::openMainApplication(QLatin1StringView argument, QLatin1StringView notification)
 {
+    // On Wayland a window comes to the front only with a token for the user's click, handed to the
+    // program that shows it.
+    const QString activationToken = WindowActivation::takeToken();
     if (!isVeltraneActive())
         ProcessControl::start(BundleLocator::mainBundleFromMenuBar(m_bundlePath), {argument},
-                              LaunchOptions::Default);
+                              LaunchOptions::Default, activationToken);
+    else
+        (void)ApplicationInstance::handOverActivation(Names::BundleIdentifiers::application, activationToken);
     DistributedNotificationCenter::defaultCenter().postNotificationName(notification);
 }
 

@@ -26,6 +26,10 @@ public:
     // instance that is still starting takes the reopen request (a few seconds at most).
     [[nodiscard]] Role claim(const QString& identifier);
 
+    // Hands the running instance of `identifier` an activation token (WindowActivation) for the window
+    // it shows next, as a later start does, without asking it to reopen. False when none takes it.
+    static bool handOverActivation(const QString& identifier, const QString& token);
+
 Q_SIGNALS:
     // A later start asked to reopen. The desktop activation token it was started with, when it had one,
     // is handed over in this process's environment (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID), where

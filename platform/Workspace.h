@@ -41,9 +41,11 @@ public:
     [[nodiscard]] QList<RunningApplication> runningApplications() const;
 
     // Starts the bundle's executable detached (no zombie, own process group, clean signal mask)
-    // with `arguments` after the program path. False when it could not be started.
+    // with `arguments` after the program path. With the default options a non-empty `activationToken`
+    // (WindowActivation) is handed to it in place of this process's own. False when it could not be started.
     bool launchApplicationAtPath(const QString& bundlePath, const QStringList& arguments,
-                                 LaunchOptions options = LaunchOptions::Default);
+                                 LaunchOptions options = LaunchOptions::Default,
+                                 const QString& activationToken = {});
 
     // The polite quit request; returns at once. False when the process no longer runs the application.
     bool terminate(const RunningApplication& application);

@@ -21,12 +21,12 @@ packages=(build-essential cmake ninja-build pkg-config git
     qt6-base-dev libqt6dbus6 libqt6test6 libgl-dev
     libsqlite3-dev sqlite3 libplist-dev libleveldb-dev libsnappy-dev liblz4-dev
     qt6-svg-dev libqt6svg6 libxcb1-dev librsvg2-bin
-    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-wayland
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n qt6-wayland libwayland-dev wayland-protocols
     dbus dbus-x11 gnome-keyring libsecret-tools
     xvfb xauth strace clang libclang-rt-14-dev)
 # The tests drive the real browsers, so the test command installs them too, and the checkers of the package.
 [ "$mode" = test ] && packages+=(chromium firefox-esr libnss3-tools openssl dpkg-dev lintian appstream desktop-file-utils
-    weston at-spi2-core python3-pyatspi epiphany-browser libglib2.0-bin sway libwayland-dev wayland-protocols)
+    weston at-spi2-core python3-pyatspi epiphany-browser libglib2.0-bin sway)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -512,6 +512,10 @@ private Q_SLOTS:
         const RunningApplication second = running(BuiltSuite::bundle(), applicationId).first();
         QCOMPARE(procList(second.processIdentifier, "cmdline").mid(1),
                  QStringList{QStringLiteral("openedAboutFromMenu")});
+        // The desktop's token was good for the first window only.
+        QVERIFY(procList(second.processIdentifier, "environ")
+                    .filter(QStringLiteral("XDG_ACTIVATION_TOKEN"))
+                    .isEmpty());
         QCOMPARE(broadcasts.count(QStringLiteral("veltraneOpenedFromMenu")), 2);
         QVERIFY(agent.isRunning());
     }

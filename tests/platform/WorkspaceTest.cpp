@@ -119,6 +119,54 @@ private Q_SLOTS:
         endAll(FakeBundle::runningApplicationsUnder(sandbox.root()));
     }
 
+    // A foreground start takes the activation token it is given in place of this process's own; a
+    // background start gets none.
+    void handsTheActivationTokenOnlyToForegroundStarts()
+    {
+        Sandbox sandbox;
+        const QString folder = sandbox.rootPath(QStringLiteral("Applications"));
+        qputenv("XDG_ACTIVATION_TOKEN", "own");
+        qputenv("DESKTOP_STARTUP_ID", "startup");
+        const auto environmentOf = [&](const QString& name, LaunchOptions options, const QString& token) {
+            const QString bundle = FakeBundle::make(folder, name + QStringLiteral(".app"),
+                                                    {QStringLiteral("test.workspace.") + name});
+            const auto started = [&] {
+                QList<RunningApplication> these;
+                for (const RunningApplication& each : FakeBundle::runningApplicationsUnder(folder)) {
+                    if (each.bundlePath == bundle)
+                        these.append(each);
+                }
+                return these;
+            };
+            QStringList variables;
+            if (Workspace::sharedWorkspace().launchApplicationAtPath(bundle, {}, options, token) &&
+                QTest::qWaitFor([&] { return !started().isEmpty(); })) {
+                QFile file(QStringLiteral("/proc/%1/environ").arg(started().first().processIdentifier));
+                if (file.open(QIODevice::ReadOnly))
+                    variables = QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\0'));
+            }
+            endAll(started());
+            return variables;
+        };
+        const QStringList given =
+            environmentOf(QStringLiteral("Given"), LaunchOptions::Default, QStringLiteral("given"));
+        const QStringList own = environmentOf(QStringLiteral("Own"), LaunchOptions::Default, {});
+        const QStringList background = environmentOf(
+            QStringLiteral("Background"), LaunchOptions::WithoutActivation, QStringLiteral("given"));
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        qunsetenv("DESKTOP_STARTUP_ID");
+
+        QVERIFY(given.contains(QStringLiteral("HOME=") + qEnvironmentVariable("HOME")));
+        QCOMPARE(given.filter(QStringLiteral("XDG_ACTIVATION_TOKEN=")),
+                 QStringList{QStringLiteral("XDG_ACTIVATION_TOKEN=given")});
+        QVERIFY(given.contains(QStringLiteral("DESKTOP_STARTUP_ID=startup")));
+        QCOMPARE(own.filter(QStringLiteral("XDG_ACTIVATION_TOKEN=")),
+                 QStringList{QStringLiteral("XDG_ACTIVATION_TOKEN=own")});
+        QVERIFY(background.contains(QStringLiteral("HOME=") + qEnvironmentVariable("HOME")));
+        QVERIFY(background.filter(QStringLiteral("XDG_ACTIVATION_TOKEN")).isEmpty());
+        QVERIFY(background.filter(QStringLiteral("DESKTOP_STARTUP_ID")).isEmpty());
+    }
+
     void listsMainProcessesOnly()
     {
         Sandbox sandbox;

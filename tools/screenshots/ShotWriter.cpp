@@ -1,5 +1,7 @@
 #include "ShotWriter.h"
 
+#include "app/HighContrastStyle.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
@@ -65,6 +67,8 @@ ShotWriter::ShotWriter(QApplication& application, const QString& folder) : m_fol
     m_dark = contrast || theme == QLatin1String("dark");
     QDir().mkpath(folder);
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // As the application draws on a desktop whose style is Fusion.
+    HighContrastStyle::install();
     if (contrast)
         application.setPalette(contrastPalette());
     else if (m_dark)

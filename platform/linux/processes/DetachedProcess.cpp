@@ -75,15 +75,21 @@ void reapWhenEnded(pid_t child)
 }
 
 // The child's environment, built before the fork: the child may only call async-signal-safe code.
-std::vector<char*> environmentWithout(const QStringList& withoutVariables)
+std::vector<char*> environmentWith(const QStringList& withoutVariables,
+                                   std::vector<QByteArray>& withVariables)
 {
+    QStringList replaced = withoutVariables;
+    for (const QByteArray& entry : withVariables)
+        replaced.append(QString::fromLocal8Bit(entry.left(entry.indexOf('='))));
     std::vector<char*> envp;
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const QByteArray entry(*variable);
         const QByteArray name = entry.left(entry.indexOf('='));
-        if (!withoutVariables.contains(QString::fromLocal8Bit(name)))
+        if (!replaced.contains(QString::fromLocal8Bit(name)))
             envp.push_back(*variable);
     }
+    for (QByteArray& entry : withVariables)
+        envp.push_back(entry.data());
     envp.push_back(nullptr);
     return envp;
 }
@@ -91,7 +97,7 @@ std::vector<char*> environmentWithout(const QStringList& withoutVariables)
 } // namespace
 
 std::optional<pid_t> start(const QString& program, const QStringList& arguments,
-                           const QStringList& withoutVariables)
+                           const QStringList& withoutVariables, const QStringList& withVariables)
 {
     std::vector<QByteArray> strings;
     strings.push_back(program.toLocal8Bit());
@@ -101,7 +107,10 @@ std::optional<pid_t> start(const QString& program, const QStringList& arguments,
     for (QByteArray& string : strings)
         argv.push_back(string.data());
     argv.push_back(nullptr);
-    const std::vector<char*> envp = environmentWithout(withoutVariables);
+    std::vector<QByteArray> added;
+    for (const QString& entry : withVariables)
+        added.push_back(entry.toLocal8Bit());
+    const std::vector<char*> envp = environmentWith(withoutVariables, added);
 
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0)

@@ -29,7 +29,7 @@ QList<RunningApplication> Workspace::runningApplications() const
 }
 
 bool Workspace::launchApplicationAtPath(const QString& bundlePath, const QStringList& arguments,
-                                        LaunchOptions options)
+                                        LaunchOptions options, const QString& activationToken)
 {
     const QString executable = Bundle::executablePath(bundlePath);
     if (executable.isEmpty())
@@ -37,9 +37,12 @@ bool Workspace::launchApplicationAtPath(const QString& bundlePath, const QString
     // The desktop hands a program it started the token that lets it take the focus (Wayland's
     // xdg-activation, X11 startup notification); a background start must not pass it on.
     QStringList withoutVariables;
+    QStringList withVariables;
     if (options == LaunchOptions::WithoutActivation)
         withoutVariables = {QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("DESKTOP_STARTUP_ID")};
-    return DetachedProcess::start(executable, arguments, withoutVariables).has_value();
+    else if (!activationToken.isEmpty())
+        withVariables = {QStringLiteral("XDG_ACTIVATION_TOKEN=") + activationToken};
+    return DetachedProcess::start(executable, arguments, withoutVariables, withVariables).has_value();
 }
 
 bool Workspace::terminate(const RunningApplication& application)

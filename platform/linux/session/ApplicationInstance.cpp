@@ -6,13 +6,17 @@
 #include <QVariantMap>
 
 // The instance that owns the name exports one object with a Reopen method; a later start calls it,
-// handing over the activation token the desktop gave it.
+// handing over the activation token the desktop gave it. A program that brings one of its windows
+// forward by other means hands its token over with Activate first.
 namespace {
 const QString objectPath = QStringLiteral("/com/orvando/ApplicationInstance");
 const QString interfaceName = QStringLiteral("com.orvando.ApplicationInstance");
 const QString reopenMethod = QStringLiteral("Reopen");
+const QString activateMethod = QStringLiteral("Activate");
 // Long enough for an instance that is still starting to reach its event loop.
 constexpr int reopenTimeoutMs = 15000;
+// A running instance answers at once; the caller is usually answering a click.
+constexpr int activateTimeoutMs = 3000;
 constexpr int claimAttempts = 3;
 
 // The variables through which the desktops pass the right to take the focus to a started program.
@@ -33,12 +37,18 @@ public:
 public Q_SLOTS:
     Q_SCRIPTABLE void Reopen(const QVariantMap& platformData)
     {
+        Activate(platformData);
+        Q_EMIT m_owner->reopenRequested();
+    }
+
+    // The token waits where the window system's activation of the next window shown looks for it.
+    Q_SCRIPTABLE void Activate(const QVariantMap& platformData)
+    {
         for (const auto& [key, variable] : activationVariables) {
             const QString token = platformData.value(key).toString();
             if (!token.isEmpty())
                 qputenv(variable.constData(), token.toUtf8());
         }
-        Q_EMIT m_owner->reopenRequested();
     }
 
 private:
@@ -87,6 +97,18 @@ ApplicationInstance::Role ApplicationInstance::claim(const QString& identifier)
         return Role::Secondary;
     }
     return Role::Secondary;
+}
+
+bool ApplicationInstance::handOverActivation(const QString& identifier, const QString& token)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (token.isEmpty() || !bus.isConnected())
+        return false;
+    QDBusMessage activate =
+        QDBusMessage::createMethodCall(identifier, objectPath, interfaceName, activateMethod);
+    activate << QVariantMap{{activationVariables.first().first, token}};
+    // Answered before anything this process posts next, such as the request to show the window.
+    return bus.call(activate, QDBus::Block, activateTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 #include "ApplicationInstance.moc"
