@@ -210,6 +210,11 @@
         <source>Removes the data of %1 now, as when it quits</source>
         <translation>Elimina ahora los datos de %1, como al cerrarse</translation>
     </message>
+    <message>
+        <source>Caches: %1 in all, %2 of them by site</source>
+        <extracomment>The caches of a clean-up: all of them, and how much of that the list shows by site.</extracomment>
+        <translation>Cachés: %1 en total, %2 de ellas por sitio</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarAppDelegate</name>

@@ -210,6 +210,11 @@
         <source>Removes the data of %1 now, as when it quits</source>
         <translation>Supprime maintenant les données de %1, comme lorsqu’il se ferme</translation>
     </message>
+    <message>
+        <source>Caches: %1 in all, %2 of them by site</source>
+        <extracomment>The caches of a clean-up: all of them, and how much of that the list shows by site.</extracomment>
+        <translation>Caches : %1 en tout, dont %2 par site</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarAppDelegate</name>

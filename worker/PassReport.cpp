@@ -23,7 +23,8 @@ QJsonArray sitesJson(const QList<SiteCounts>& sites)
                                  {QStringLiteral("cookies"), site.cookies},
                                  {QStringLiteral("trackingCookies"), site.trackingCookies},
                                  {QStringLiteral("storage"), site.storage},
-                                 {QStringLiteral("databases"), site.databases}});
+                                 {QStringLiteral("databases"), site.databases},
+                                 {QStringLiteral("cacheBytes"), site.cacheBytes}});
     return array;
 }
 
@@ -118,12 +119,14 @@ QString PassReport::text() const
         lines.first().replace(QLatin1String(" removed;"), QLatin1String(" would be removed;"));
     lines.append(QStringLiteral("caches: %1 bytes").arg(cacheBytes));
     for (const SiteCounts& site : sites)
-        lines.append(QStringLiteral("%1: %2 cookies (%3 tracking), %4 storage, %5 databases")
-                         .arg(site.site)
-                         .arg(site.cookies)
-                         .arg(site.trackingCookies)
-                         .arg(site.storage)
-                         .arg(site.databases));
+        lines.append(
+            QStringLiteral("%1: %2 cookies (%3 tracking), %4 storage, %5 databases, %6 bytes of caches")
+                .arg(site.site)
+                .arg(site.cookies)
+                .arg(site.trackingCookies)
+                .arg(site.storage)
+                .arg(site.databases)
+                .arg(site.cacheBytes));
     if (keptEverySite)
         lines.append(QStringLiteral("kept: every site (the saved passwords could not be read)"));
     for (const KeptSite& site : kept)
