@@ -568,6 +568,11 @@
         <extracomment>The notification after a clean-up. Each &quot;%@&quot; takes the next value in turn: the numbers of cookies, tracking cookies, databases, Flash and Silverlight stores, then the browser&apos;s name.</extracomment>
         <translation>%@ cookies (%@ cookies de suivi), %@ bases de données, %@ Flash, %@ Silverlight et le cache supprimés de %@</translation>
     </message>
+    <message>
+        <source>Recent clean-ups</source>
+        <extracomment>The action of a clean-up&apos;s notification: clicking it opens the window of that name.</extracomment>
+        <translation>Nettoyages récents</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
