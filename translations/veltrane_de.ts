@@ -383,6 +383,38 @@ Installierte Browser: %3
     </message>
 </context>
 <context>
+    <name>PassReport</name>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight removed; %7 items not removed (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a pass (or preview) for a terminal: the browser, what went, what stayed and why.</extracomment>
+        <translation>%1: %2 Cookies (%3 Tracking), %4 Datenbanken, %5 Flash, %6 Silverlight entfernt; %7 Einträge nicht entfernt (%8 absichtlich belassen, %9 fehlgeschlagen)</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight would be removed; %7 items would stay (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a preview for a terminal: the browser, what would go, what would stay and why.</extracomment>
+        <translation>%1: %2 Cookies (%3 Tracking), %4 Datenbanken, %5 Flash, %6 Silverlight würden entfernt; %7 Einträge blieben (%8 absichtlich belassen, %9 fehlgeschlagen)</translation>
+    </message>
+    <message>
+        <source>caches: %1 bytes</source>
+        <extracomment>The bytes of every cache of a pass.</extracomment>
+        <translation>Caches: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 storage, %5 databases, %6 bytes of caches</source>
+        <extracomment>What went from one site: its name, then its counts.</extracomment>
+        <translation>%1: %2 Cookies (%3 Tracking), %4 Speicher, %5 Datenbanken, %6 Bytes Cache</translation>
+    </message>
+    <message>
+        <source>kept: every site (the saved passwords could not be read)</source>
+        <translation>behalten: jede Website (die gespeicherten Passwörter konnten nicht gelesen werden)</translation>
+    </message>
+    <message>
+        <source>kept: %1 (%2)</source>
+        <extracomment>A site kept, and why (the reasons as recorded).</extracomment>
+        <translation>behalten: %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>Prefs</name>
     <message>
         <source>Veltrane Preferences</source>

@@ -383,6 +383,38 @@ Navegadores instalados: %3
     </message>
 </context>
 <context>
+    <name>PassReport</name>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight removed; %7 items not removed (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a pass (or preview) for a terminal: the browser, what went, what stayed and why.</extracomment>
+        <translation>%1: %2 cookies (%3 de rastreo), %4 bases de datos, %5 Flash, %6 Silverlight eliminados; %7 elementos no eliminados (%8 dejados a propósito, %9 fallidos)</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight would be removed; %7 items would stay (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a preview for a terminal: the browser, what would go, what would stay and why.</extracomment>
+        <translation>%1: %2 cookies (%3 de rastreo), %4 bases de datos, %5 Flash, %6 Silverlight se eliminarían; %7 elementos se quedarían (%8 dejados a propósito, %9 fallidos)</translation>
+    </message>
+    <message>
+        <source>caches: %1 bytes</source>
+        <extracomment>The bytes of every cache of a pass.</extracomment>
+        <translation>cachés: %1 bytes</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 storage, %5 databases, %6 bytes of caches</source>
+        <extracomment>What went from one site: its name, then its counts.</extracomment>
+        <translation>%1: %2 cookies (%3 de rastreo), %4 almacenamiento, %5 bases de datos, %6 bytes de caché</translation>
+    </message>
+    <message>
+        <source>kept: every site (the saved passwords could not be read)</source>
+        <translation>conservado: cada sitio (no se pudieron leer las contraseñas guardadas)</translation>
+    </message>
+    <message>
+        <source>kept: %1 (%2)</source>
+        <extracomment>A site kept, and why (the reasons as recorded).</extracomment>
+        <translation>conservado: %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>Prefs</name>
     <message>
         <source>Veltrane Preferences</source>

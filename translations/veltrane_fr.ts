@@ -383,6 +383,38 @@ Navigateurs installés : %3
     </message>
 </context>
 <context>
+    <name>PassReport</name>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight removed; %7 items not removed (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a pass (or preview) for a terminal: the browser, what went, what stayed and why.</extracomment>
+        <translation>%1 : %2 cookies (%3 de pistage), %4 bases de données, %5 Flash, %6 Silverlight supprimés ; %7 éléments non supprimés (%8 laissés exprès, %9 en échec)</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight would be removed; %7 items would stay (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a preview for a terminal: the browser, what would go, what would stay and why.</extracomment>
+        <translation>%1 : %2 cookies (%3 de pistage), %4 bases de données, %5 Flash, %6 Silverlight seraient supprimés ; %7 éléments resteraient (%8 laissés exprès, %9 en échec)</translation>
+    </message>
+    <message>
+        <source>caches: %1 bytes</source>
+        <extracomment>The bytes of every cache of a pass.</extracomment>
+        <translation>caches : %1 octets</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 storage, %5 databases, %6 bytes of caches</source>
+        <extracomment>What went from one site: its name, then its counts.</extracomment>
+        <translation>%1 : %2 cookies (%3 de pistage), %4 stockage, %5 bases de données, %6 octets de cache</translation>
+    </message>
+    <message>
+        <source>kept: every site (the saved passwords could not be read)</source>
+        <translation>gardé : chaque site (les mots de passe enregistrés n’ont pas pu être lus)</translation>
+    </message>
+    <message>
+        <source>kept: %1 (%2)</source>
+        <extracomment>A site kept, and why (the reasons as recorded).</extracomment>
+        <translation>gardé : %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>Prefs</name>
     <message>
         <source>Veltrane Preferences</source>

@@ -141,6 +141,17 @@ private Q_SLOTS:
         QVERIFY2(
             QString::fromUtf8(status.out).startsWith(QStringLiteral("Limpieza: desactivada\nServicio: ")),
             status.out.constData());
+        // A preview's text; what is recorded (the reasons a site is kept) stays as recorded.
+        QVERIFY(prepareFirefox(sandbox));
+        const CommandRun preview = veltrane(sandbox, {QStringLiteral("preview"), QStringLiteral("Firefox")},
+                                            QStringLiteral("de_DE.UTF-8"));
+        QCOMPARE(preview.exitCode, 0);
+        const QString text = QString::fromUtf8(preview.out);
+        QVERIFY2(text.startsWith(QStringLiteral("Firefox: ")) &&
+                     text.contains(QStringLiteral(" würden entfernt; ")),
+                 preview.out.constData());
+        QVERIFY2(text.contains(QStringLiteral("\nbehalten: 127.0.0.1 (saved password (Firefox))\n")),
+                 preview.out.constData());
     }
 
     // The state of the suite and the browsers, then a preview of every installed browser, then a
