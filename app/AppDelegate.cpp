@@ -130,6 +130,8 @@ void AppDelegate::awakeFromNib()
                        [this](const QVariantMap&) { showPrefs(); });
     center.addObserver(Names::Notifications::veltraneOpenedAboutFromMenu, this,
                        [this](const QVariantMap&) { openedAboutFromMenu(); });
+    center.addObserver(Names::Notifications::veltraneOpenedHistory, this,
+                       [this](const QVariantMap&) { showHistory(); });
     center.addObserver(Names::Notifications::toggleVeltraneRunStatus, this,
                        [this](const QVariantMap& userInfo) { toggleVeltraneRunStatus(userInfo); });
 
@@ -148,6 +150,10 @@ bool AppDelegate::startupCheck()
         }
         if (argument == Names::Arguments::openedFromMenu) {
             showPrefs();
+            return true;
+        }
+        if (argument == Names::Arguments::openedHistory) {
+            showHistory();
             return true;
         }
     }
@@ -317,6 +323,12 @@ void AppDelegate::showPrefs()
     }
     // Asked for, it comes to the front, above the About panel too.
     m_prefsController->showWindow();
+}
+
+void AppDelegate::showHistory()
+{
+    showPrefs();
+    m_prefsController->showHistory();
 }
 
 void AppDelegate::sendEmail()

@@ -34,8 +34,8 @@ public:
 
     // Observers, launch arguments (or the preferences window), the daemon.
     void awakeFromNib();
-    // Acts on the first launch argument that is "openedAboutFromMenu" or "openedFromMenu"; false when none
-    // is.
+    // Acts on the first launch argument that is "openedAboutFromMenu", "openedFromMenu" or
+    // "openedHistory"; false when none is.
     bool startupCheck();
     // The login item and the menu-bar agent.
     void applicationDidFinishLaunching();
@@ -54,6 +54,8 @@ public:
     void about();
     void openedAboutFromMenu();
     void showPrefs();
+    // The preferences window with "Recent clean-ups" in front of it.
+    void showHistory();
     void sendEmail();
     void releaseWindow();
     void activateIgnoringOtherApps();

@@ -229,6 +229,7 @@ void HistoryController::showRecord(const QJsonObject& record, const QString& tit
     m_ui->siteList->setSortingEnabled(false);
     m_ui->siteList->clear();
     const QJsonArray sites = record.value(QLatin1StringView("sites")).toArray();
+    qint64 siteCacheBytes = 0;
     for (const QJsonValue& value : sites) {
         const QJsonObject site = value.toObject();
         auto* item = new CountItem(m_ui->siteList);
@@ -243,6 +244,7 @@ void HistoryController::showRecord(const QJsonObject& record, const QString& tit
         const qint64 bytes = site.value(QLatin1StringView("cacheBytes")).toInteger();
         item->setText(column, QLocale().formattedDataSize(bytes));
         item->setData(column, Qt::UserRole, bytes);
+        siteCacheBytes += bytes;
         for (int each = 1; each <= column; ++each)
             item->setTextAlignment(each, Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -260,6 +262,13 @@ void HistoryController::showRecord(const QJsonObject& record, const QString& tit
     QString text = title;
     if (!record.isEmpty() && sites.isEmpty() && kept.isEmpty())
         text += QLatin1Char('\n') + tr("No site was recorded for this clean-up.");
+    const qint64 cacheBytes = record.value(QLatin1StringView("cacheBytes")).toInteger();
+    if (cacheBytes > 0) {
+        //: The caches of a clean-up: all of them, and how much of that the list shows by site.
+        text += QLatin1Char('\n') + tr("Caches: %1 in all, %2 of them by site")
+                                        .arg(QLocale().formattedDataSize(cacheBytes),
+                                             QLocale().formattedDataSize(siteCacheBytes));
+    }
     m_ui->detailsLabel->setText(text);
 }
 

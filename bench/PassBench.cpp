@@ -141,7 +141,7 @@ Timed timedWorker(const QString& worker, const QString& home, const QString& roo
             WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)};
 }
 
-// The two records alike but for "dryRun".
+// The two records alike but for "dryRun" and when and how long, which differ by nature.
 bool sameRecord(const QString& previewPath, const QString& passPath)
 {
     QFile previewFile(previewPath);
@@ -150,8 +150,11 @@ bool sameRecord(const QString& previewPath, const QString& passPath)
         return false;
     QJsonObject preview = QJsonDocument::fromJson(previewFile.readAll()).object();
     QJsonObject pass = QJsonDocument::fromJson(passFile.readAll()).object();
-    preview.remove(QStringLiteral("dryRun"));
-    pass.remove(QStringLiteral("dryRun"));
+    for (const QString& member :
+         {QStringLiteral("dryRun"), QStringLiteral("time"), QStringLiteral("durationMs")}) {
+        preview.remove(member);
+        pass.remove(member);
+    }
     return !pass.isEmpty() && preview == pass;
 }
 

@@ -6,6 +6,7 @@
 #include "common/ProcessControl.h"
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -26,7 +27,11 @@ void print(const QByteArray& text, FILE* stream = stdout)
 
 int usageError(const QString& message)
 {
-    print(QStringLiteral("veltrane: %1\nTry \"veltrane --help\".\n").arg(message).toLocal8Bit(), stderr);
+    //: After a refused command line; the command stays as it is.
+    print(QStringLiteral("veltrane: %1\n%2\n")
+              .arg(message, QCoreApplication::translate("CommandLauncher", "Try \"veltrane --help\"."))
+              .toLocal8Bit(),
+          stderr);
     return 2;
 }
 
@@ -39,7 +44,8 @@ std::optional<QStringList> browserNames(const QStringList& arguments, bool* json
         if (argument == jsonOption) {
             *json = true;
         } else if (argument.startsWith(QLatin1Char('-'))) {
-            (void)usageError(QStringLiteral("unknown option \"%1\"").arg(argument));
+            (void)usageError(
+                QCoreApplication::translate("CommandLauncher", "unknown option \"%1\"").arg(argument));
             return std::nullopt;
         } else {
             names.append(argument); // the worker judges the name, and refuses a wrong one
@@ -53,18 +59,22 @@ QByteArray summary(const QJsonObject& record)
 {
     const QJsonObject counts = record.value(QLatin1String("counts")).toObject();
     const auto count = [&counts](const char* name) { return counts.value(QLatin1String(name)).toInteger(); };
-    return QStringLiteral("%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight, %7 bytes of "
-                          "caches removed; %8 items not removed\n")
-        .arg(record.value(QLatin1String("browser")).toString())
-        .arg(count("cookies"))
-        .arg(count("tracking cookies"))
-        .arg(count("databases"))
-        .arg(count("flash"))
-        .arg(count("silverlight"))
-        .arg(record.value(QLatin1String("cacheBytes")).toInteger())
-        .arg(record.value(QLatin1String("refused")).toInteger() +
-             record.value(QLatin1String("failed")).toInteger())
-        .toUtf8();
+    //: One pass in a line: the browser, its counts, the bytes of its caches, the items it could not remove.
+    return QCoreApplication::translate(
+               "CommandLauncher",
+               "%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight, %7 bytes of "
+               "caches removed; %8 items not removed")
+               .arg(record.value(QLatin1String("browser")).toString())
+               .arg(count("cookies"))
+               .arg(count("tracking cookies"))
+               .arg(count("databases"))
+               .arg(count("flash"))
+               .arg(count("silverlight"))
+               .arg(record.value(QLatin1String("cacheBytes")).toInteger())
+               .arg(record.value(QLatin1String("refused")).toInteger() +
+                    record.value(QLatin1String("failed")).toInteger())
+               .toUtf8() +
+           '\n';
 }
 
 } // namespace
@@ -85,19 +95,21 @@ const QList<CommandLauncher::Subcommand>& CommandLauncher::subcommands()
 
 QString CommandLauncher::usage()
 {
-    QString text = QStringLiteral("Usage:\n");
+    QString text = QCoreApplication::translate("CommandLauncher", "Usage:") + QLatin1Char('\n');
     for (const Subcommand& subcommand : subcommands())
         text += QStringLiteral("  veltrane %1 %2\n")
                     .arg(QLatin1String(subcommand.name), QLatin1String(subcommand.synopsis))
                     .replace(QLatin1String(" \n"), QLatin1String("\n"));
-    text +=
-        QStringLiteral("  veltrane --help | --version\n"
-                       "preview: what a pass would remove now and what it keeps, for BROWSER or every "
-                       "installed browser; nothing is changed.\n"
-                       "clean: a pass for BROWSER now, as when it quits.\n"
-                       "status: whether cleaning is on, whether the daemon runs, the browsers installed.\n"
-                       "history: the recent passes, newest first (with --json, their records oldest first).\n"
-                       "--json prints each pass's record as one line of JSON (see VeltraneWorker(1)).\n");
+    //: The launcher's --help text after its synopsis; subcommands, options and BROWSER stay as they are.
+    text += QStringLiteral("  veltrane --help | --version\n") +
+            QCoreApplication::translate(
+                "CommandLauncher",
+                "preview: what a pass would remove now and what it keeps, for BROWSER or every "
+                "installed browser; nothing is changed.\n"
+                "clean: a pass for BROWSER now, as when it quits.\n"
+                "status: whether cleaning is on, whether the daemon runs, the browsers installed.\n"
+                "history: the recent passes, newest first (with --json, their records oldest first).\n"
+                "--json prints each pass's record as one line of JSON (see VeltraneWorker(1)).\n");
     return text;
 }
 
@@ -116,8 +128,10 @@ int CommandLauncher::run(const QStringList& arguments)
         if (name == QLatin1String(subcommand.name))
             return (this->*subcommand.run)(arguments.mid(1));
     }
-    return usageError(name.isEmpty() ? QStringLiteral("a subcommand is needed")
-                                     : QStringLiteral("unknown subcommand \"%1\"").arg(name));
+    return usageError(
+        name.isEmpty()
+            ? QCoreApplication::translate("CommandLauncher", "a subcommand is needed")
+            : QCoreApplication::translate("CommandLauncher", "unknown subcommand \"%1\"").arg(name));
 }
 
 int CommandLauncher::preview(const QStringList& arguments)
@@ -131,7 +145,8 @@ int CommandLauncher::preview(const QStringList& arguments)
     if (json)
         options.append(jsonOption);
     if (browsers.size() > 1)
-        return usageError(QStringLiteral("preview takes one browser at most"));
+        return usageError(
+            QCoreApplication::translate("CommandLauncher", "preview takes one browser at most"));
     if (browsers.isEmpty())
         browsers = installedBrowsers();
     int worst = 0;
@@ -147,7 +162,7 @@ int CommandLauncher::clean(const QStringList& arguments)
     if (!browsers)
         return 2;
     if (browsers->size() != 1)
-        return usageError(QStringLiteral("clean takes one browser name"));
+        return usageError(QCoreApplication::translate("CommandLauncher", "clean takes one browser name"));
     QByteArray output;
     const int status = runWorker({QString(jsonOption), browsers->first()}, &output);
     if (json || status != 0)
@@ -160,14 +175,16 @@ int CommandLauncher::clean(const QStringList& arguments)
 int CommandLauncher::status(const QStringList& arguments)
 {
     if (!arguments.isEmpty())
-        return usageError(QStringLiteral("status takes no arguments"));
+        return usageError(QCoreApplication::translate("CommandLauncher", "status takes no arguments"));
     auto& defaults = UserDefaults::standardUserDefaults();
     defaults.addSuiteNamed(Names::suiteName);
     const bool on = defaults.boolForKey(Names::Keys::isRunning);
     const bool daemon = ProcessControl::isRunning(Names::BundleIdentifiers::daemon);
-    print(QStringLiteral("Cleaning: %1\nDaemon: %2\nInstalled browsers: %3\n")
-              .arg(on ? QStringLiteral("on") : QStringLiteral("off"),
-                   daemon ? QStringLiteral("running") : QStringLiteral("not running"),
+    print(QCoreApplication::translate("CommandLauncher", "Cleaning: %1\nDaemon: %2\nInstalled browsers: %3\n")
+              .arg(on ? QCoreApplication::translate("CommandLauncher", "on")
+                      : QCoreApplication::translate("CommandLauncher", "off"),
+                   daemon ? QCoreApplication::translate("CommandLauncher", "running")
+                          : QCoreApplication::translate("CommandLauncher", "not running"),
                    installedBrowsers().join(QLatin1String(", ")))
               .toUtf8());
     return 0;
@@ -183,7 +200,11 @@ int CommandLauncher::runWorker(const QStringList& arguments, QByteArray* output)
     worker.start(program, arguments);
     // A pass over a large profile may take minutes.
     if (!worker.waitForFinished(-1) || worker.exitStatus() != QProcess::NormalExit) {
-        print(QStringLiteral("veltrane: %1 did not run to its end\n").arg(program).toLocal8Bit(), stderr);
+        print(
+            QStringLiteral("veltrane: %1\n")
+                .arg(QCoreApplication::translate("CommandLauncher", "%1 did not run to its end").arg(program))
+                .toLocal8Bit(),
+            stderr);
         return 1;
     }
     if (output)
@@ -206,7 +227,7 @@ int CommandLauncher::history(const QStringList& arguments)
     if (!names)
         return 2;
     if (!names->isEmpty())
-        return usageError(QStringLiteral("history takes no browser"));
+        return usageError(QCoreApplication::translate("CommandLauncher", "history takes no browser"));
     const auto records = PassHistory::read();
     print(PassHistory::listing(records, json));
     return records ? 0 : 1;

@@ -31,6 +31,11 @@ QString mainBundleFromMenuBar(const QString& menuBarBundle)
     return removingLastComponents(menuBarBundle, 3);
 }
 
+QString mainBundleFromDaemon(const QString& daemonBundle)
+{
+    return mainBundleFromMenuBar(daemonBundle);
+}
+
 QString contentsFromLoginHelper(const QString& helperBundle)
 {
     return removingLastComponents(helperBundle, 3);

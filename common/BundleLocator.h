@@ -16,6 +16,8 @@ QString insideMainBundle(const QString& mainBundle, const QString& relativePath)
 
 // The main application bundle seen from the menu-bar agent (three components up).
 QString mainBundleFromMenuBar(const QString& menuBarBundle);
+// The same seen from the daemon, which lies beside the agent.
+QString mainBundleFromDaemon(const QString& daemonBundle);
 
 // The main bundle's Contents folder, and the main bundle, seen from the login helper.
 QString contentsFromLoginHelper(const QString& helperBundle);

@@ -4,8 +4,8 @@ namespace Names {
 
 QStringList Notifications::all()
 {
-    return {toggleVeltraneRunStatus, updateVeltraneRunStatus, veltraneOpenedFromMenu,
-            veltraneOpenedAboutFromMenu};
+    return {toggleVeltraneRunStatus,     updateVeltraneRunStatus,   veltraneOpenedFromMenu,
+            veltraneOpenedAboutFromMenu, veltraneNotificationShown, veltraneOpenedHistory};
 }
 
 } // namespace Names

@@ -32,13 +32,19 @@ inline constexpr QLatin1StringView toggleVeltraneRunStatus{"toggleVeltraneRunSta
 inline constexpr QLatin1StringView updateVeltraneRunStatus{"updateVeltraneRunStatus"};
 inline constexpr QLatin1StringView veltraneOpenedFromMenu{"veltraneOpenedFromMenu"};
 inline constexpr QLatin1StringView veltraneOpenedAboutFromMenu{"veltraneOpenedAboutFromMenu"};
+// A worker's notification is on the desktop (user info: notificationId), so that the daemon can
+// open "Recent clean-ups" when the person clicks it.
+inline constexpr QLatin1StringView veltraneNotificationShown{"veltraneNotificationShown"};
+// To a running main application: show "Recent clean-ups".
+inline constexpr QLatin1StringView veltraneOpenedHistory{"veltraneOpenedHistory"};
 QStringList all();
 } // namespace Notifications
 
 // User-info keys of the broadcasts.
 namespace UserInfo {
 inline constexpr QLatin1StringView enabled{"enabled"};
-}
+inline constexpr QLatin1StringView notificationId{"notificationId"};
+} // namespace UserInfo
 
 // Notifications that never leave their process.
 namespace LocalNotifications {
@@ -49,6 +55,8 @@ inline constexpr QLatin1StringView browserInstallCheck{"browserInstallCheck"};
 namespace Arguments {
 inline constexpr QLatin1StringView openedFromMenu{"openedFromMenu"};
 inline constexpr QLatin1StringView openedAboutFromMenu{"openedAboutFromMenu"};
+// The main application started to show "Recent clean-ups" (a click on a clean-up's notification).
+inline constexpr QLatin1StringView openedHistory{"openedHistory"};
 // The worker prints the sites kept for their saved passwords, with their sources, and ends.
 inline constexpr QLatin1StringView keptSites{"--kept-sites"};
 } // namespace Arguments

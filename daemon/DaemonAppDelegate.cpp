@@ -7,9 +7,11 @@
 #include "common/ProcessControl.h"
 #include "platform/BrowserPrograms.h"
 #include "platform/Bundle.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/Preferences.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserNotificationCenter.h"
 #include "platform/Workspace.h"
 
 #include <QDir>
@@ -29,6 +31,8 @@ QString located(const QString& folder)
 constexpr int quitSettleMs = 300;
 // A browser process started this long before its quit was reported is its own restart.
 constexpr int relaunchMs = 500;
+// The workers' notifications remembered; older ones have long left the desktop.
+constexpr qsizetype rememberedNotifications = 32;
 
 // The stream's callback: every batch of file events refreshes the list, synchronously.
 void applicationStreamCallback()
@@ -48,6 +52,7 @@ DaemonAppDelegate::DaemonAppDelegate() : m_quits(quitSettleMs, relaunchMs)
 DaemonAppDelegate::~DaemonAppDelegate()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    DistributedNotificationCenter::defaultCenter().removeObserver(this);
     disconnect(&Workspace::sharedWorkspace(), nullptr, this, nullptr);
     if (m_applicationstream) {
         m_applicationstream->stop();
@@ -62,6 +67,10 @@ void DaemonAppDelegate::awakeFromNib()
     Workspace& workspace = Workspace::sharedWorkspace();
     connect(&workspace, &Workspace::didTerminateApplication, this, &DaemonAppDelegate::appTerminated);
     workspace.startObservingTerminations();
+    UserNotificationCenter::observeDefaultActions(this, [this](uint id) { notificationClicked(id); });
+    DistributedNotificationCenter::defaultCenter().addObserver(
+        Names::Notifications::veltraneNotificationShown, this,
+        [this](const QVariantMap& userInfo) { notificationShown(userInfo); });
 }
 
 void DaemonAppDelegate::applicationDidFinishLaunching()
@@ -133,6 +142,33 @@ void DaemonAppDelegate::startWorker(const QString& browser)
     const QString workerBundle =
         BundleLocator::siblingBundle(ownBundle, Names::BundlePaths::workerBundleName);
     ProcessControl::start(workerBundle, {browser});
+}
+
+void DaemonAppDelegate::notificationShown(const QVariantMap& userInfo)
+{
+    bool valid = false;
+    const uint id = userInfo.value(Names::UserInfo::notificationId).toUInt(&valid);
+    if (!valid || m_notifications.contains(id))
+        return;
+    m_notifications.append(id);
+    if (m_notifications.size() > rememberedNotifications)
+        m_notifications.removeFirst();
+}
+
+void DaemonAppDelegate::notificationClicked(uint id)
+{
+    // Only a click on a worker's notification: the desktop announces every application's.
+    if (!m_notifications.removeOne(id))
+        return;
+    if (ProcessControl::isRunning(Names::BundleIdentifiers::application)) {
+        DistributedNotificationCenter::defaultCenter().postNotificationName(
+            Names::Notifications::veltraneOpenedHistory);
+        return;
+    }
+    const QString ownBundle = Bundle::mainBundlePath();
+    if (!ownBundle.isEmpty())
+        ProcessControl::start(BundleLocator::mainBundleFromDaemon(ownBundle),
+                              {Names::Arguments::openedHistory}, LaunchOptions::Default);
 }
 
 void DaemonAppDelegate::set_applicationstream(std::unique_ptr<FileEventStream> stream)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -29,6 +30,9 @@ public:
     // Publishes checkForInstalledBrowsers() as enabledBrowsersArray and flushes it, every time.
     void updateEnabledBrowsers();
     void appTerminated(const QString& applicationName, const QString& bundleIdentifier);
+    // A worker's notification is on the desktop; a click on it opens "Recent clean-ups".
+    void notificationShown(const QVariantMap& userInfo);
+    void notificationClicked(uint id);
 
     [[nodiscard]] FileEventStream* _applicationstream() const { return m_applicationstream.get(); }
     void set_applicationstream(std::unique_ptr<FileEventStream> stream);
@@ -38,4 +42,6 @@ private:
 
     std::unique_ptr<FileEventStream> m_applicationstream;
     SettledQuits m_quits;
+    // The ids of the workers' latest notifications, oldest first.
+    QList<uint> m_notifications;
 };

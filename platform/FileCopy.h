@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Private copies of files that must be read without being touched (a browser's live databases), and
 // the size of what a removal would take.
 namespace FileCopy {
@@ -19,8 +21,19 @@ namespace FileCopy {
 // allows it. Done, NothingThere, Refused or Failed.
 FileResult copyAt(int folderFd, const QByteArray& name, const QByteArray& to);
 
+// A regular file met while measuring: its size, and a descriptor open for reading it
+// (FileReading::readAt), valid during the call only.
+struct MeasuredFile
+{
+    int fd;
+    qint64 size;
+};
 // The bytes of the item `name` of the open folder `folderFd`: a regular file's size, a folder's
 // regular files at any depth; links are not followed, and what cannot be read counts as nothing.
-[[nodiscard]] qint64 bytesAt(int folderFd, const QByteArray& name);
+// `each`, when given, is handed every regular file that opens for reading (read-only, no link
+// followed, a FIFO put in its place never waited on, the access time kept where allowed); a file
+// that does not open still counts.
+[[nodiscard]] qint64 bytesAt(int folderFd, const QByteArray& name,
+                             const std::function<void(const MeasuredFile&)>& each = {});
 
 } // namespace FileCopy

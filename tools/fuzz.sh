@@ -11,7 +11,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=(SiteNameFuzzer LocalStateFuzzer PropertyListFuzzer BinaryCookiesFuzzer DesktopEntryFuzzer
-    SiteStorageFuzzer FlatpakInfoFuzzer BrowserStateFuzzer)
+    SiteStorageFuzzer FlatpakInfoFuzzer BrowserStateFuzzer CacheEntryFuzzer)
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)

@@ -15,7 +15,7 @@ esac
 
 cd "$(dirname "$0")/.."
 lupdate="${LUPDATE:-/usr/lib/qt6/bin/lupdate}"
-sources=(app common loginhelper menubar platform worker)
+sources=(app command common loginhelper menubar platform worker)
 catalogues=(translations/veltrane_*.ts)
 
 if [ "$mode" = update ]; then

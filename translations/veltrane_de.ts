@@ -44,6 +44,96 @@
     </message>
 </context>
 <context>
+    <name>CommandLauncher</name>
+    <message>
+        <source>Try &quot;veltrane --help&quot;.</source>
+        <extracomment>After a refused command line; the command stays as it is.</extracomment>
+        <translation>Siehe „veltrane --help“.</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>unbekannte Option „%1“</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight, %7 bytes of caches removed; %8 items not removed</source>
+        <extracomment>One pass in a line: the browser, its counts, the bytes of its caches, the items it could not remove.</extracomment>
+        <translation>%1: %2 Cookies (%3 Tracking), %4 Datenbanken, %5 Flash, %6 Silverlight, %7 Bytes Cache entfernt; %8 Einträge nicht entfernt</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>Aufruf:</translation>
+    </message>
+    <message>
+        <source>preview: what a pass would remove now and what it keeps, for BROWSER or every installed browser; nothing is changed.
+clean: a pass for BROWSER now, as when it quits.
+status: whether cleaning is on, whether the daemon runs, the browsers installed.
+history: the recent passes, newest first (with --json, their records oldest first).
+--json prints each pass&apos;s record as one line of JSON (see VeltraneWorker(1)).
+</source>
+        <extracomment>The launcher&apos;s --help text after its synopsis; subcommands, options and BROWSER stay as they are.</extracomment>
+        <translation>preview: was eine Bereinigung jetzt entfernen und was sie behalten würde, für BROWSER oder jeden installierten Browser; nichts wird verändert.
+clean: jetzt eine Bereinigung für BROWSER, wie beim Beenden.
+status: ob die Bereinigung an ist, ob der Hintergrunddienst läuft, die installierten Browser.
+history: die letzten Bereinigungen, die neueste zuerst (mit --json ihre Datensätze, der älteste zuerst).
+--json gibt den Datensatz jeder Bereinigung als eine Zeile JSON aus (siehe VeltraneWorker(1)).
+</translation>
+    </message>
+    <message>
+        <source>a subcommand is needed</source>
+        <translation>ein Unterbefehl fehlt</translation>
+    </message>
+    <message>
+        <source>unknown subcommand &quot;%1&quot;</source>
+        <translation>unbekannter Unterbefehl „%1“</translation>
+    </message>
+    <message>
+        <source>preview takes one browser at most</source>
+        <translation>preview nimmt höchstens einen Browser</translation>
+    </message>
+    <message>
+        <source>clean takes one browser name</source>
+        <translation>clean nimmt genau einen Browsernamen</translation>
+    </message>
+    <message>
+        <source>status takes no arguments</source>
+        <translation>status nimmt keine Argumente</translation>
+    </message>
+    <message>
+        <source>Cleaning: %1
+Daemon: %2
+Installed browsers: %3
+</source>
+        <translation>Bereinigung: %1
+Hintergrunddienst: %2
+Installierte Browser: %3
+</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>an</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>läuft</translation>
+    </message>
+    <message>
+        <source>not running</source>
+        <translation>läuft nicht</translation>
+    </message>
+    <message>
+        <source>%1 did not run to its end</source>
+        <translation>%1 lief nicht bis zum Ende</translation>
+    </message>
+    <message>
+        <source>history takes no browser</source>
+        <translation>history nimmt keinen Browser</translation>
+    </message>
+</context>
+<context>
     <name>History</name>
     <message>
         <source>Recent clean-ups</source>
@@ -210,6 +300,11 @@
         <source>Removes the data of %1 now, as when it quits</source>
         <translation>Entfernt die Daten von %1 jetzt, wie beim Beenden</translation>
     </message>
+    <message>
+        <source>Caches: %1 in all, %2 of them by site</source>
+        <extracomment>The caches of a clean-up: all of them, and how much of that the list shows by site.</extracomment>
+        <translation>Caches: %1 insgesamt, davon %2 nach Website</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarAppDelegate</name>
@@ -285,6 +380,38 @@
     <message>
         <source>problems: %1</source>
         <translation>Probleme: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PassReport</name>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight removed; %7 items not removed (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a pass (or preview) for a terminal: the browser, what went, what stayed and why.</extracomment>
+        <translation>%1: %2 Cookies (%3 Tracking), %4 Datenbanken, %5 Flash, %6 Silverlight entfernt; %7 Einträge nicht entfernt (%8 absichtlich belassen, %9 fehlgeschlagen)</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight would be removed; %7 items would stay (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a preview for a terminal: the browser, what would go, what would stay and why.</extracomment>
+        <translation>%1: %2 Cookies (%3 Tracking), %4 Datenbanken, %5 Flash, %6 Silverlight würden entfernt; %7 Einträge blieben (%8 absichtlich belassen, %9 fehlgeschlagen)</translation>
+    </message>
+    <message>
+        <source>caches: %1 bytes</source>
+        <extracomment>The bytes of every cache of a pass.</extracomment>
+        <translation>Caches: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 storage, %5 databases, %6 bytes of caches</source>
+        <extracomment>What went from one site: its name, then its counts.</extracomment>
+        <translation>%1: %2 Cookies (%3 Tracking), %4 Speicher, %5 Datenbanken, %6 Bytes Cache</translation>
+    </message>
+    <message>
+        <source>kept: every site (the saved passwords could not be read)</source>
+        <translation>behalten: jede Website (die gespeicherten Passwörter konnten nicht gelesen werden)</translation>
+    </message>
+    <message>
+        <source>kept: %1 (%2)</source>
+        <extracomment>A site kept, and why (the reasons as recorded).</extracomment>
+        <translation>behalten: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +689,62 @@
         <source>%@ Cookies (%@ Tracking Cookies), %@ Databases, %@ Flash, %@ Silverlight, and Cache removed from %@</source>
         <extracomment>The notification after a clean-up. Each &quot;%@&quot; takes the next value in turn: the numbers of cookies, tracking cookies, databases, Flash and Silverlight stores, then the browser&apos;s name.</extracomment>
         <translation>%@ Cookies (%@ Tracking-Cookies), %@ Datenbanken, %@ Flash, %@ Silverlight und Cache aus %@ entfernt</translation>
+    </message>
+    <message>
+        <source>Recent clean-ups</source>
+        <extracomment>The action of a clean-up&apos;s notification: clicking it opens the window of that name.</extracomment>
+        <translation>Letzte Bereinigungen</translation>
+    </message>
+</context>
+<context>
+    <name>WorkerCommandLine</name>
+    <message>
+        <source>Try &quot;VeltraneWorker --help&quot;.</source>
+        <extracomment>After a refused command line; the command stays as it is.</extracomment>
+        <translation>Siehe „VeltraneWorker --help“.</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>unbekannte Option „%1“</translation>
+    </message>
+    <message>
+        <source>unknown browser &quot;%1&quot;; the names are %2</source>
+        <extracomment>%1 is what was typed, %2 the list of the browser names the worker takes.</extracomment>
+        <translation>unbekannter Browser „%1“; die Namen sind %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2 need a browser name; the names are %3</source>
+        <extracomment>%1 and %2 are the options &quot;--dry-run&quot; and &quot;--json&quot;, %3 the list of the browser names.</extracomment>
+        <translation>%1 und %2 brauchen einen Browsernamen; die Namen sind %3</translation>
+    </message>
+    <message>
+        <source>Usage: VeltraneWorker [--dry-run] [--json] BROWSER
+       VeltraneWorker --kept-sites | --installed | --help | --version
+
+Removes what BROWSER left on disk, keeping the sites of its saved passwords.
+  --dry-run     change nothing: print what a pass would remove and keep, site by site
+  --json        print the pass&apos;s record as one line of JSON on standard output
+  --kept-sites  print the sites kept for their saved passwords, with their sources
+  --installed   print the names of the browsers installed for this user, one a line
+  --help        print this text
+  --version     print the version
+BROWSER is one of %1.
+Exit status: 0 when done, 2 for an unknown option or browser name.
+</source>
+        <extracomment>The worker&apos;s --help text. Options and BROWSER stay as they are; %1 is the list of browser names.</extracomment>
+        <translation>Aufruf: VeltraneWorker [--dry-run] [--json] BROWSER
+        VeltraneWorker --kept-sites | --installed | --help | --version
+
+Entfernt, was BROWSER auf der Festplatte hinterlassen hat, und behält die Websites seiner gespeicherten Passwörter.
+  --dry-run     nichts ändern: ausgeben, was eine Bereinigung entfernen und behalten würde, Website für Website
+  --json        den Datensatz der Bereinigung als eine Zeile JSON auf die Standardausgabe schreiben
+  --kept-sites  die für ihre gespeicherten Passwörter behaltenen Websites mit ihren Quellen ausgeben
+  --installed   die Namen der für diesen Benutzer installierten Browser ausgeben, einen pro Zeile
+  --help        diesen Text ausgeben
+  --version     die Version ausgeben
+BROWSER ist einer von %1.
+Rückgabewert: 0 wenn erledigt, 2 bei unbekannter Option oder unbekanntem Browsernamen.
+</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,96 @@
     </message>
 </context>
 <context>
+    <name>CommandLauncher</name>
+    <message>
+        <source>Try &quot;veltrane --help&quot;.</source>
+        <extracomment>After a refused command line; the command stays as it is.</extracomment>
+        <translation>Pruebe «veltrane --help».</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>opción desconocida «%1»</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight, %7 bytes of caches removed; %8 items not removed</source>
+        <extracomment>One pass in a line: the browser, its counts, the bytes of its caches, the items it could not remove.</extracomment>
+        <translation>%1: %2 cookies (%3 de rastreo), %4 bases de datos, %5 Flash, %6 Silverlight, %7 bytes de caché eliminados; %8 elementos no eliminados</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>Uso:</translation>
+    </message>
+    <message>
+        <source>preview: what a pass would remove now and what it keeps, for BROWSER or every installed browser; nothing is changed.
+clean: a pass for BROWSER now, as when it quits.
+status: whether cleaning is on, whether the daemon runs, the browsers installed.
+history: the recent passes, newest first (with --json, their records oldest first).
+--json prints each pass&apos;s record as one line of JSON (see VeltraneWorker(1)).
+</source>
+        <extracomment>The launcher&apos;s --help text after its synopsis; subcommands, options and BROWSER stay as they are.</extracomment>
+        <translation>preview: lo que una limpieza eliminaría ahora y lo que conservaría, para BROWSER o cada navegador instalado; no se cambia nada.
+clean: una limpieza de BROWSER ahora, como cuando se cierra.
+status: si la limpieza está activada, si el servicio se ejecuta, los navegadores instalados.
+history: las limpiezas recientes, la más reciente primero (con --json, sus registros, el más antiguo primero).
+--json imprime el registro de cada limpieza como una línea de JSON (vea VeltraneWorker(1)).
+</translation>
+    </message>
+    <message>
+        <source>a subcommand is needed</source>
+        <translation>falta un subcomando</translation>
+    </message>
+    <message>
+        <source>unknown subcommand &quot;%1&quot;</source>
+        <translation>subcomando desconocido «%1»</translation>
+    </message>
+    <message>
+        <source>preview takes one browser at most</source>
+        <translation>preview admite un navegador como máximo</translation>
+    </message>
+    <message>
+        <source>clean takes one browser name</source>
+        <translation>clean admite un solo nombre de navegador</translation>
+    </message>
+    <message>
+        <source>status takes no arguments</source>
+        <translation>status no admite argumentos</translation>
+    </message>
+    <message>
+        <source>Cleaning: %1
+Daemon: %2
+Installed browsers: %3
+</source>
+        <translation>Limpieza: %1
+Servicio: %2
+Navegadores instalados: %3
+</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>activada</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>desactivada</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>en ejecución</translation>
+    </message>
+    <message>
+        <source>not running</source>
+        <translation>detenido</translation>
+    </message>
+    <message>
+        <source>%1 did not run to its end</source>
+        <translation>%1 no se ejecutó hasta el final</translation>
+    </message>
+    <message>
+        <source>history takes no browser</source>
+        <translation>history no admite navegadores</translation>
+    </message>
+</context>
+<context>
     <name>History</name>
     <message>
         <source>Recent clean-ups</source>
@@ -210,6 +300,11 @@
         <source>Removes the data of %1 now, as when it quits</source>
         <translation>Elimina ahora los datos de %1, como al cerrarse</translation>
     </message>
+    <message>
+        <source>Caches: %1 in all, %2 of them by site</source>
+        <extracomment>The caches of a clean-up: all of them, and how much of that the list shows by site.</extracomment>
+        <translation>Cachés: %1 en total, %2 de ellas por sitio</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarAppDelegate</name>
@@ -285,6 +380,38 @@
     <message>
         <source>problems: %1</source>
         <translation>problemas: %1</translation>
+    </message>
+</context>
+<context>
+    <name>PassReport</name>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight removed; %7 items not removed (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a pass (or preview) for a terminal: the browser, what went, what stayed and why.</extracomment>
+        <translation>%1: %2 cookies (%3 de rastreo), %4 bases de datos, %5 Flash, %6 Silverlight eliminados; %7 elementos no eliminados (%8 dejados a propósito, %9 fallidos)</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight would be removed; %7 items would stay (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a preview for a terminal: the browser, what would go, what would stay and why.</extracomment>
+        <translation>%1: %2 cookies (%3 de rastreo), %4 bases de datos, %5 Flash, %6 Silverlight se eliminarían; %7 elementos se quedarían (%8 dejados a propósito, %9 fallidos)</translation>
+    </message>
+    <message>
+        <source>caches: %1 bytes</source>
+        <extracomment>The bytes of every cache of a pass.</extracomment>
+        <translation>cachés: %1 bytes</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 storage, %5 databases, %6 bytes of caches</source>
+        <extracomment>What went from one site: its name, then its counts.</extracomment>
+        <translation>%1: %2 cookies (%3 de rastreo), %4 almacenamiento, %5 bases de datos, %6 bytes de caché</translation>
+    </message>
+    <message>
+        <source>kept: every site (the saved passwords could not be read)</source>
+        <translation>conservado: cada sitio (no se pudieron leer las contraseñas guardadas)</translation>
+    </message>
+    <message>
+        <source>kept: %1 (%2)</source>
+        <extracomment>A site kept, and why (the reasons as recorded).</extracomment>
+        <translation>conservado: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +689,62 @@
         <source>%@ Cookies (%@ Tracking Cookies), %@ Databases, %@ Flash, %@ Silverlight, and Cache removed from %@</source>
         <extracomment>The notification after a clean-up. Each &quot;%@&quot; takes the next value in turn: the numbers of cookies, tracking cookies, databases, Flash and Silverlight stores, then the browser&apos;s name.</extracomment>
         <translation>%@ cookies (%@ cookies de rastreo), %@ bases de datos, %@ Flash, %@ Silverlight y la caché eliminados de %@</translation>
+    </message>
+    <message>
+        <source>Recent clean-ups</source>
+        <extracomment>The action of a clean-up&apos;s notification: clicking it opens the window of that name.</extracomment>
+        <translation>Limpiezas recientes</translation>
+    </message>
+</context>
+<context>
+    <name>WorkerCommandLine</name>
+    <message>
+        <source>Try &quot;VeltraneWorker --help&quot;.</source>
+        <extracomment>After a refused command line; the command stays as it is.</extracomment>
+        <translation>Pruebe «VeltraneWorker --help».</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>opción desconocida «%1»</translation>
+    </message>
+    <message>
+        <source>unknown browser &quot;%1&quot;; the names are %2</source>
+        <extracomment>%1 is what was typed, %2 the list of the browser names the worker takes.</extracomment>
+        <translation>navegador desconocido «%1»; los nombres son %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2 need a browser name; the names are %3</source>
+        <extracomment>%1 and %2 are the options &quot;--dry-run&quot; and &quot;--json&quot;, %3 the list of the browser names.</extracomment>
+        <translation>%1 y %2 necesitan un nombre de navegador; los nombres son %3</translation>
+    </message>
+    <message>
+        <source>Usage: VeltraneWorker [--dry-run] [--json] BROWSER
+       VeltraneWorker --kept-sites | --installed | --help | --version
+
+Removes what BROWSER left on disk, keeping the sites of its saved passwords.
+  --dry-run     change nothing: print what a pass would remove and keep, site by site
+  --json        print the pass&apos;s record as one line of JSON on standard output
+  --kept-sites  print the sites kept for their saved passwords, with their sources
+  --installed   print the names of the browsers installed for this user, one a line
+  --help        print this text
+  --version     print the version
+BROWSER is one of %1.
+Exit status: 0 when done, 2 for an unknown option or browser name.
+</source>
+        <extracomment>The worker&apos;s --help text. Options and BROWSER stay as they are; %1 is the list of browser names.</extracomment>
+        <translation>Uso: VeltraneWorker [--dry-run] [--json] BROWSER
+     VeltraneWorker --kept-sites | --installed | --help | --version
+
+Elimina lo que BROWSER dejó en el disco, conservando los sitios de sus contraseñas guardadas.
+  --dry-run     no cambiar nada: imprimir lo que una limpieza eliminaría y conservaría, sitio por sitio
+  --json        imprimir el registro de la limpieza como una línea de JSON en la salida estándar
+  --kept-sites  imprimir los sitios conservados por sus contraseñas guardadas, con sus fuentes
+  --installed   imprimir los nombres de los navegadores instalados para este usuario, uno por línea
+  --help        imprimir este texto
+  --version     imprimir la versión
+BROWSER es uno de %1.
+Estado de salida: 0 al terminar, 2 ante una opción o un nombre de navegador desconocidos.
+</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,96 @@
     </message>
 </context>
 <context>
+    <name>CommandLauncher</name>
+    <message>
+        <source>Try &quot;veltrane --help&quot;.</source>
+        <extracomment>After a refused command line; the command stays as it is.</extracomment>
+        <translation>Essayez « veltrane --help ».</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>option inconnue « %1 »</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight, %7 bytes of caches removed; %8 items not removed</source>
+        <extracomment>One pass in a line: the browser, its counts, the bytes of its caches, the items it could not remove.</extracomment>
+        <translation>%1 : %2 cookies (%3 de pistage), %4 bases de données, %5 Flash, %6 Silverlight, %7 octets de cache supprimés ; %8 éléments non supprimés</translation>
+    </message>
+    <message>
+        <source>Usage:</source>
+        <translation>Utilisation :</translation>
+    </message>
+    <message>
+        <source>preview: what a pass would remove now and what it keeps, for BROWSER or every installed browser; nothing is changed.
+clean: a pass for BROWSER now, as when it quits.
+status: whether cleaning is on, whether the daemon runs, the browsers installed.
+history: the recent passes, newest first (with --json, their records oldest first).
+--json prints each pass&apos;s record as one line of JSON (see VeltraneWorker(1)).
+</source>
+        <extracomment>The launcher&apos;s --help text after its synopsis; subcommands, options and BROWSER stay as they are.</extracomment>
+        <translation>preview : ce qu’un nettoyage supprimerait maintenant et ce qu’il garderait, pour BROWSER ou chaque navigateur installé ; rien n’est modifié.
+clean : un nettoyage de BROWSER maintenant, comme à sa fermeture.
+status : si le nettoyage est activé, si le service tourne, les navigateurs installés.
+history : les nettoyages récents, le plus récent d’abord (avec --json, leurs enregistrements, le plus ancien d’abord).
+--json affiche l’enregistrement de chaque nettoyage sur une ligne de JSON (voir VeltraneWorker(1)).
+</translation>
+    </message>
+    <message>
+        <source>a subcommand is needed</source>
+        <translation>une sous-commande est nécessaire</translation>
+    </message>
+    <message>
+        <source>unknown subcommand &quot;%1&quot;</source>
+        <translation>sous-commande inconnue « %1 »</translation>
+    </message>
+    <message>
+        <source>preview takes one browser at most</source>
+        <translation>preview accepte un navigateur au plus</translation>
+    </message>
+    <message>
+        <source>clean takes one browser name</source>
+        <translation>clean accepte un seul nom de navigateur</translation>
+    </message>
+    <message>
+        <source>status takes no arguments</source>
+        <translation>status n’accepte aucun argument</translation>
+    </message>
+    <message>
+        <source>Cleaning: %1
+Daemon: %2
+Installed browsers: %3
+</source>
+        <translation>Nettoyage : %1
+Service : %2
+Navigateurs installés : %3
+</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>activé</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>désactivé</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>en cours d’exécution</translation>
+    </message>
+    <message>
+        <source>not running</source>
+        <translation>arrêté</translation>
+    </message>
+    <message>
+        <source>%1 did not run to its end</source>
+        <translation>%1 ne s’est pas exécuté jusqu’au bout</translation>
+    </message>
+    <message>
+        <source>history takes no browser</source>
+        <translation>history n’accepte aucun navigateur</translation>
+    </message>
+</context>
+<context>
     <name>History</name>
     <message>
         <source>Recent clean-ups</source>
@@ -210,6 +300,11 @@
         <source>Removes the data of %1 now, as when it quits</source>
         <translation>Supprime maintenant les données de %1, comme lorsqu’il se ferme</translation>
     </message>
+    <message>
+        <source>Caches: %1 in all, %2 of them by site</source>
+        <extracomment>The caches of a clean-up: all of them, and how much of that the list shows by site.</extracomment>
+        <translation>Caches : %1 en tout, dont %2 par site</translation>
+    </message>
 </context>
 <context>
     <name>MenuBarAppDelegate</name>
@@ -285,6 +380,38 @@
     <message>
         <source>problems: %1</source>
         <translation>problèmes : %1</translation>
+    </message>
+</context>
+<context>
+    <name>PassReport</name>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight removed; %7 items not removed (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a pass (or preview) for a terminal: the browser, what went, what stayed and why.</extracomment>
+        <translation>%1 : %2 cookies (%3 de pistage), %4 bases de données, %5 Flash, %6 Silverlight supprimés ; %7 éléments non supprimés (%8 laissés exprès, %9 en échec)</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight would be removed; %7 items would stay (%8 refused, %9 failed)</source>
+        <extracomment>The first line of a preview for a terminal: the browser, what would go, what would stay and why.</extracomment>
+        <translation>%1 : %2 cookies (%3 de pistage), %4 bases de données, %5 Flash, %6 Silverlight seraient supprimés ; %7 éléments resteraient (%8 laissés exprès, %9 en échec)</translation>
+    </message>
+    <message>
+        <source>caches: %1 bytes</source>
+        <extracomment>The bytes of every cache of a pass.</extracomment>
+        <translation>caches : %1 octets</translation>
+    </message>
+    <message>
+        <source>%1: %2 cookies (%3 tracking), %4 storage, %5 databases, %6 bytes of caches</source>
+        <extracomment>What went from one site: its name, then its counts.</extracomment>
+        <translation>%1 : %2 cookies (%3 de pistage), %4 stockage, %5 bases de données, %6 octets de cache</translation>
+    </message>
+    <message>
+        <source>kept: every site (the saved passwords could not be read)</source>
+        <translation>gardé : chaque site (les mots de passe enregistrés n’ont pas pu être lus)</translation>
+    </message>
+    <message>
+        <source>kept: %1 (%2)</source>
+        <extracomment>A site kept, and why (the reasons as recorded).</extracomment>
+        <translation>gardé : %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +689,62 @@
         <source>%@ Cookies (%@ Tracking Cookies), %@ Databases, %@ Flash, %@ Silverlight, and Cache removed from %@</source>
         <extracomment>The notification after a clean-up. Each &quot;%@&quot; takes the next value in turn: the numbers of cookies, tracking cookies, databases, Flash and Silverlight stores, then the browser&apos;s name.</extracomment>
         <translation>%@ cookies (%@ cookies de suivi), %@ bases de données, %@ Flash, %@ Silverlight et le cache supprimés de %@</translation>
+    </message>
+    <message>
+        <source>Recent clean-ups</source>
+        <extracomment>The action of a clean-up&apos;s notification: clicking it opens the window of that name.</extracomment>
+        <translation>Nettoyages récents</translation>
+    </message>
+</context>
+<context>
+    <name>WorkerCommandLine</name>
+    <message>
+        <source>Try &quot;VeltraneWorker --help&quot;.</source>
+        <extracomment>After a refused command line; the command stays as it is.</extracomment>
+        <translation>Essayez « VeltraneWorker --help ».</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>option inconnue « %1 »</translation>
+    </message>
+    <message>
+        <source>unknown browser &quot;%1&quot;; the names are %2</source>
+        <extracomment>%1 is what was typed, %2 the list of the browser names the worker takes.</extracomment>
+        <translation>navigateur inconnu « %1 » ; les noms sont %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2 need a browser name; the names are %3</source>
+        <extracomment>%1 and %2 are the options &quot;--dry-run&quot; and &quot;--json&quot;, %3 the list of the browser names.</extracomment>
+        <translation>%1 et %2 nécessitent un nom de navigateur ; les noms sont %3</translation>
+    </message>
+    <message>
+        <source>Usage: VeltraneWorker [--dry-run] [--json] BROWSER
+       VeltraneWorker --kept-sites | --installed | --help | --version
+
+Removes what BROWSER left on disk, keeping the sites of its saved passwords.
+  --dry-run     change nothing: print what a pass would remove and keep, site by site
+  --json        print the pass&apos;s record as one line of JSON on standard output
+  --kept-sites  print the sites kept for their saved passwords, with their sources
+  --installed   print the names of the browsers installed for this user, one a line
+  --help        print this text
+  --version     print the version
+BROWSER is one of %1.
+Exit status: 0 when done, 2 for an unknown option or browser name.
+</source>
+        <extracomment>The worker&apos;s --help text. Options and BROWSER stay as they are; %1 is the list of browser names.</extracomment>
+        <translation>Utilisation : VeltraneWorker [--dry-run] [--json] BROWSER
+               VeltraneWorker --kept-sites | --installed | --help | --version
+
+Supprime ce que BROWSER a laissé sur le disque, en gardant les sites de ses mots de passe enregistrés.
+  --dry-run     ne rien modifier : afficher ce qu’un nettoyage supprimerait et garderait, site par site
+  --json        écrire l’enregistrement du nettoyage sur une ligne de JSON sur la sortie standard
+  --kept-sites  afficher les sites gardés pour leurs mots de passe enregistrés, avec leurs sources
+  --installed   afficher les noms des navigateurs installés pour cet utilisateur, un par ligne
+  --help        afficher ce texte
+  --version     afficher la version
+BROWSER est l’un de %1.
+Code de sortie : 0 une fois terminé, 2 pour une option ou un nom de navigateur inconnus.
+</translation>
     </message>
 </context>
 <context>

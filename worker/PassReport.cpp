@@ -2,6 +2,7 @@
 
 #include "worker/WorkerAppDelegate.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QStringList>
 
@@ -23,7 +24,8 @@ QJsonArray sitesJson(const QList<SiteCounts>& sites)
                                  {QStringLiteral("cookies"), site.cookies},
                                  {QStringLiteral("trackingCookies"), site.trackingCookies},
                                  {QStringLiteral("storage"), site.storage},
-                                 {QStringLiteral("databases"), site.databases}});
+                                 {QStringLiteral("databases"), site.databases},
+                                 {QStringLiteral("cacheBytes"), site.cacheBytes}});
     return array;
 }
 
@@ -113,20 +115,45 @@ QJsonObject PassReport::toJson() const
 
 QString PassReport::text() const
 {
-    QStringList lines{logLine()};
-    if (dryRun)
-        lines.first().replace(QLatin1String(" removed;"), QLatin1String(" would be removed;"));
-    lines.append(QStringLiteral("caches: %1 bytes").arg(cacheBytes));
+    //: The first line of a pass (or preview) for a terminal: the browser, what went, what stayed and why.
+    const QString passLine = QCoreApplication::translate(
+        "PassReport",
+        "%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight removed; %7 items "
+        "not removed (%8 refused, %9 failed)");
+    //: The first line of a preview for a terminal: the browser, what would go, what would stay and why.
+    const QString previewLine = QCoreApplication::translate(
+        "PassReport",
+        "%1: %2 cookies (%3 tracking), %4 databases, %5 Flash, %6 Silverlight would be removed; "
+        "%7 items would stay (%8 refused, %9 failed)");
+    QStringList lines{(dryRun ? previewLine : passLine)
+                          .arg(Browsers::name(browser))
+                          .arg(count(PassCounts::cookies))
+                          .arg(count(PassCounts::trackingCookies))
+                          .arg(count(PassCounts::databases))
+                          .arg(count(PassCounts::flash))
+                          .arg(count(PassCounts::silverlight))
+                          .arg(refused() + failed())
+                          .arg(refused())
+                          .arg(failed())};
+    //: The bytes of every cache of a pass.
+    lines.append(QCoreApplication::translate("PassReport", "caches: %1 bytes").arg(cacheBytes));
     for (const SiteCounts& site : sites)
-        lines.append(QStringLiteral("%1: %2 cookies (%3 tracking), %4 storage, %5 databases")
-                         .arg(site.site)
-                         .arg(site.cookies)
-                         .arg(site.trackingCookies)
-                         .arg(site.storage)
-                         .arg(site.databases));
+        //: What went from one site: its name, then its counts.
+        lines.append(
+            QCoreApplication::translate(
+                "PassReport", "%1: %2 cookies (%3 tracking), %4 storage, %5 databases, %6 bytes of caches")
+                .arg(site.site)
+                .arg(site.cookies)
+                .arg(site.trackingCookies)
+                .arg(site.storage)
+                .arg(site.databases)
+                .arg(site.cacheBytes));
     if (keptEverySite)
-        lines.append(QStringLiteral("kept: every site (the saved passwords could not be read)"));
+        lines.append(QCoreApplication::translate("PassReport",
+                                                 "kept: every site (the saved passwords could not be read)"));
+    //: A site kept, and why (the reasons as recorded).
     for (const KeptSite& site : kept)
-        lines.append(QStringLiteral("kept: %1 (%2)").arg(site.site, site.why.join(QLatin1String("; "))));
+        lines.append(QCoreApplication::translate("PassReport", "kept: %1 (%2)")
+                         .arg(site.site, site.why.join(QLatin1String("; "))));
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -2,9 +2,9 @@
 
 #include "common/Names.h"
 #include "platform/DirectoryListing.h"
-#include "platform/FileCopy.h"
 #include "platform/FileRemoval.h"
 #include "platform/UserDefaults.h"
+#include "worker/CacheBytes.h"
 #include "worker/SecureDelete.h"
 
 #include <QFile>
@@ -50,7 +50,7 @@ FileResult SecureRemoval::remove(const QByteArray& path) const
 
 FileResult SecureRemoval::removeAt(int folderFd, const QByteArray& name) const
 {
-    const qint64 bytes = bytesToCount(folderFd, name);
+    const CacheBytes bytes = bytesToCount(folderFd, name);
     FileResult result = FileResult::Failed;
     if (m_preview)
         result = previewAt(folderFd, name);
@@ -58,8 +58,11 @@ FileResult SecureRemoval::removeAt(int folderFd, const QByteArray& name) const
         result = FileResult::Failed;
     else
         result = FileRemoval::removeItemAt(folderFd, name);
-    if (result == FileResult::Done)
-        m_tally->cacheBytes += bytes;
+    if (result == FileResult::Done) {
+        m_tally->cacheBytes += bytes.total;
+        for (auto host = bytes.byHost.cbegin(); host != bytes.byHost.cend(); ++host)
+            m_tally->sites.addHost(host.key(), SiteTally::Kind::CacheBytes, host.value());
+    }
     return counted(result);
 }
 
@@ -70,11 +73,11 @@ FileResult SecureRemoval::previewAt(int folderFd, const QByteArray& name) const
     return DirectoryListing::lookupAt(folderFd, name).result;
 }
 
-qint64 SecureRemoval::bytesToCount(int folderFd, const QByteArray& name) const
+CacheBytes SecureRemoval::bytesToCount(int folderFd, const QByteArray& name) const
 {
     if (!m_countsBytes || !DirectoryListing::isPlainName(name))
-        return 0;
-    return FileCopy::bytesAt(folderFd, name);
+        return {};
+    return CacheBytes::measureAt(folderFd, name);
 }
 
 FileResult SecureRemoval::counted(FileResult result) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileResult.h"
+#include "worker/CacheBytes.h"
 #include "worker/SiteTally.h"
 #include "worker/Sqlite.h"
 
@@ -48,7 +49,8 @@ public:
     {
         return m_preview ? Sqlite::Deletion::PrivateCopy : Sqlite::Deletion::Ordinary;
     }
-    // A copy whose removals also add the bytes of what they remove to cacheBytes().
+    // A copy whose removals also add the bytes of what they remove to cacheBytes(), and those of the
+    // cache entries that name their site to that site in sites().
     [[nodiscard]] SecureRemoval countingBytes() const;
 
     // How the removal ended (FileRemoval); Failed also when the overwrite did, and then the item
@@ -80,7 +82,7 @@ private:
     FileResult counted(FileResult result) const;
     // In a preview: what a removal of the item would meet, without removing it.
     FileResult previewAt(int folderFd, const QByteArray& name) const;
-    [[nodiscard]] qint64 bytesToCount(int folderFd, const QByteArray& name) const;
+    [[nodiscard]] CacheBytes bytesToCount(int folderFd, const QByteArray& name) const;
 
     bool m_secureDelete;
     bool m_preview = false;

@@ -21,6 +21,9 @@ void SiteTally::add(const QString& site, Kind kind, qint64 count)
     case Kind::Database:
         counts.databases += count;
         break;
+    case Kind::CacheBytes:
+        counts.cacheBytes += count;
+        break;
     }
 }
 

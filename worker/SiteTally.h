@@ -13,8 +13,9 @@ struct SiteCounts
     QString site;
     qint64 cookies = 0;
     qint64 trackingCookies = 0;
-    qint64 storage = 0;   // local and session storage, a profile's storage entries
-    qint64 databases = 0; // web databases, IndexedDB, cache storage, file systems, buckets
+    qint64 storage = 0;    // local and session storage, a profile's storage entries
+    qint64 databases = 0;  // web databases, IndexedDB, cache storage, file systems, buckets
+    qint64 cacheBytes = 0; // the cache entries stored for the site
 };
 
 // The removals of one pass by site. Steps add to it from the thread that removes, LevelDB's own
@@ -27,7 +28,8 @@ public:
         Cookie,
         TrackingCookie,
         Storage,
-        Database
+        Database,
+        CacheBytes
     };
 
     void add(const QString& site, Kind kind, qint64 count = 1);

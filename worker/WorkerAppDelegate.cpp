@@ -2,6 +2,7 @@
 
 #include "common/Names.h"
 #include "common/PassHistory.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
@@ -181,5 +182,11 @@ void WorkerAppDelegate::displayNotificationWithTitle(const QString& title, const
         return;
     if (!UserNotificationCenter::isAvailable())
         return;
-    (void)UserNotificationCenter::scheduleNotification(title, text);
+    //: The action of a clean-up's notification: clicking it opens the window of that name.
+    const QString history = QCoreApplication::translate("WorkerAppDelegate", "Recent clean-ups");
+    const auto id = UserNotificationCenter::scheduleNotification(title, text, history);
+    // This process ends now: the daemon, which stays, opens the window when the person clicks.
+    if (id)
+        DistributedNotificationCenter::defaultCenter().postNotificationName(
+            Names::Notifications::veltraneNotificationShown, {{Names::UserInfo::notificationId, *id}});
 }

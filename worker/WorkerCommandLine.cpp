@@ -2,6 +2,8 @@
 
 #include "common/Names.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 const QLatin1StringView dryRunOption{"--dry-run"};
@@ -49,14 +51,17 @@ WorkerCommandLine WorkerCommandLine::parse(const QStringList& arguments)
         else if (argument == versionOption)
             version = true;
         else if (argument.startsWith(QLatin1Char('-')))
-            return refused(QStringLiteral("unknown option \"%1\"").arg(argument));
+            return refused(
+                QCoreApplication::translate("WorkerCommandLine", "unknown option \"%1\"").arg(argument));
         else if (const auto browser = Browsers::fromName(argument)) {
             // The first name is the pass's, as the worker has always read its arguments.
             if (!command.browser)
                 command.browser = browser;
         } else {
+            //: %1 is what was typed, %2 the list of the browser names the worker takes.
             return refused(
-                QStringLiteral("unknown browser \"%1\"; the names are %2").arg(argument, browserNames()));
+                QCoreApplication::translate("WorkerCommandLine", "unknown browser \"%1\"; the names are %2")
+                    .arg(argument, browserNames()));
         }
     }
     if (help)
@@ -70,14 +75,18 @@ WorkerCommandLine WorkerCommandLine::parse(const QStringList& arguments)
     else if (command.browser)
         command.action = Action::Pass;
     else if (command.dryRun || command.json)
-        return refused(QStringLiteral("%1 and %2 need a browser name; the names are %3")
+        //: %1 and %2 are the options "--dry-run" and "--json", %3 the list of the browser names.
+        return refused(QCoreApplication::translate("WorkerCommandLine",
+                                                   "%1 and %2 need a browser name; the names are %3")
                            .arg(dryRunOption, jsonOption, browserNames()));
     return command;
 }
 
 QString WorkerCommandLine::usage()
 {
-    return QStringLiteral(
+    //: The worker's --help text. Options and BROWSER stay as they are; %1 is the list of browser names.
+    return QCoreApplication::translate(
+               "WorkerCommandLine",
                "Usage: VeltraneWorker [--dry-run] [--json] BROWSER\n"
                "       VeltraneWorker --kept-sites | --installed | --help | --version\n"
                "\n"

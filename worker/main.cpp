@@ -16,12 +16,17 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    // The messages of the command line and the notification after the pass speak the user's language.
+    Translations::install();
     const WorkerCommandLine command = WorkerCommandLine::parse(QCoreApplication::arguments());
     // Answered before anything is read or touched, the settings included.
     switch (command.action) {
     case WorkerCommandLine::Action::Refused:
-        std::fprintf(stderr, "VeltraneWorker: %s\nTry \"VeltraneWorker --help\".\n",
-                     command.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "VeltraneWorker: %s\n%s\n", command.error.toLocal8Bit().constData(),
+                     //: After a refused command line; the command stays as it is.
+                     QCoreApplication::translate("WorkerCommandLine", "Try \"VeltraneWorker --help\".")
+                         .toLocal8Bit()
+                         .constData());
         return 2;
     case WorkerCommandLine::Action::Help:
         std::fputs(WorkerCommandLine::usage().toLocal8Bit().constData(), stdout);
@@ -32,8 +37,6 @@ int main(int argc, char* argv[])
     default:
         break;
     }
-    // The notification after the pass speaks the user's language.
-    Translations::install();
     WorkerAppDelegate delegate(QCoreApplication::arguments());
     delegate.awakeFromNib();
     // The whole pass runs here; the worker never reaches an idle event loop.

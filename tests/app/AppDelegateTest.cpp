@@ -34,6 +34,7 @@ namespace {
 const QString daemonId = QStringLiteral("com.orvando.VeltraneDaemon");
 const QString prefsTitle = QStringLiteral("Veltrane Preferences");
 const QString aboutTitle = QStringLiteral("About Veltrane");
+const QString historyTitle = QStringLiteral("Recent clean-ups");
 const QString changeThenQuit = QStringLiteral("--change-then-quit");
 
 // Autostart folders inside the sandbox, for this process and the programs it starts.
@@ -512,6 +513,37 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(display.shownWindows(), QStringList{shown});
         QVERIFY(!display.shownWindows().contains(notShown));
+        QVERIFY(application.quit());
+    }
+
+    // "Recent clean-ups" opens with the preferences, at start ("openedHistory", as the daemon starts
+    // it for a click on a clean-up's notification) or asked by broadcast once running.
+    void theHistoryOpensWhenAsked()
+    {
+        XDisplay display;
+        if (!display.isValid())
+            QSKIP("No X server (Xvfb) can be started here");
+        Sandbox sandbox;
+        Session session(sandbox);
+        {
+            Application application(onDisplay(session.environment(), display),
+                                    {QStringLiteral("openedHistory")});
+            QVERIFY(QTest::qWaitFor([&] { return display.shownWindows().contains(historyTitle); }, 20000));
+            QVERIFY(display.shownWindows().contains(prefsTitle));
+            QVERIFY(application.quit());
+        }
+        Application application(onDisplay(session.environment(), display),
+                                {QStringLiteral("openedFromMenu")});
+        QVERIFY(QTest::qWaitFor([&] { return display.shownWindows().contains(prefsTitle); }, 20000));
+        QVERIFY(!display.shownWindows().contains(historyTitle));
+        // The application listens once it has started; until then a broadcast is lost.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                DistributedNotificationCenter::defaultCenter().postNotificationName(
+                    QStringLiteral("veltraneOpenedHistory"));
+                return QTest::qWaitFor([&] { return display.shownWindows().contains(historyTitle); }, 500);
+            },
+            10000));
         QVERIFY(application.quit());
     }
 

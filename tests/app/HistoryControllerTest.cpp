@@ -90,9 +90,12 @@ private Q_SLOTS:
     {
         const QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("history.jsonl"));
-        QByteArray bytes = line(record(
+        QJsonObject chromium = record(
             QStringLiteral("Chromium"), QStringLiteral("2026-12-12T10:00:00Z"), 12,
-            {site(QStringLiteral("tracker.example"), 9, 2048), site(QStringLiteral("news.example"), 3, 0)}));
+            {site(QStringLiteral("tracker.example"), 9, 2048), site(QStringLiteral("news.example"), 3, 0)});
+        // The caches of the pass: those of no site count in the total only.
+        chromium.insert(QStringLiteral("cacheBytes"), 5000);
+        QByteArray bytes = line(chromium);
         bytes += "{\"torn\": \n";
         bytes += line(record(QStringLiteral("Firefox"), QStringLiteral("2026-12-13T09:30:00Z"), 4));
         bytes += line(record(QStringLiteral("Opera"), QStringLiteral("2026-12-11T08:00:00Z"), 1));
@@ -113,6 +116,7 @@ private Q_SLOTS:
         QCOMPARE(controller.passList()->currentItem(), controller.passList()->topLevelItem(0));
         QCOMPARE(controller.siteList()->topLevelItemCount(), 0);
         QVERIFY(controller.detailsLabel()->text().contains(QStringLiteral("No site was recorded")));
+        QVERIFY(!controller.detailsLabel()->text().contains(QStringLiteral("Caches")));
 
         // From the keyboard: the list takes the focus, and the arrow keys choose a pass.
         controller.passList()->setFocus();
@@ -126,6 +130,10 @@ private Q_SLOTS:
         controller.siteList()->sortByColumn(1, Qt::DescendingOrder);
         QCOMPARE(controller.siteList()->topLevelItem(0)->text(0), QStringLiteral("tracker.example"));
         QVERIFY(controller.detailsLabel()->text().startsWith(QStringLiteral("Chromium")));
+        QVERIFY2(controller.detailsLabel()->text().endsWith(
+                     QStringLiteral("\nCaches: %1 in all, %2 of them by site")
+                         .arg(QLocale().formattedDataSize(5000), QLocale().formattedDataSize(2048))),
+                 qPrintable(controller.detailsLabel()->text()));
     }
 
     void aMissingOrUnreadableHistoryIsSaid()

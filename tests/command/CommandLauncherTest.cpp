@@ -23,11 +23,17 @@ struct CommandRun
     QByteArray err;
 };
 
-// The command as the build puts it in the bundle.
-CommandRun veltrane(const Sandbox& sandbox, const QStringList& arguments)
+// The command as the build puts it in the bundle, in the language of `locale` when one is given.
+CommandRun veltrane(const Sandbox& sandbox, const QStringList& arguments, const QString& locale = {})
 {
     QProcess process;
     QProcessEnvironment environment = sandbox.environment();
+    if (!locale.isEmpty()) {
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+        environment.insert(QStringLiteral("LANG"), locale);
+    }
     static QTemporaryDir runtime;
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     process.setProcessEnvironment(environment);
@@ -104,6 +110,48 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(message), run.err.constData());
         QCOMPARE(TreeSnapshot::of(sandbox.home()), before);
+    }
+
+    // The command and the worker it runs speak the user's language; options and names stay as typed.
+    void theTextsSpeakTheUsersLanguage()
+    {
+        Sandbox sandbox;
+        const CommandRun help = veltrane(sandbox, {QStringLiteral("--help")}, QStringLiteral("de_DE.UTF-8"));
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY2(help.out.startsWith("Aufruf:\n  veltrane preview [--json] [BROWSER]\n"),
+                 help.out.constData());
+        QVERIFY2(help.out.contains("clean: jetzt eine Bereinigung"), help.out.constData());
+        const CommandRun unknown =
+            veltrane(sandbox, {QStringLiteral("purge")}, QStringLiteral("de_DE.UTF-8"));
+        QCOMPARE(unknown.exitCode, 2);
+        QCOMPARE(QString::fromUtf8(unknown.err),
+                 QStringLiteral("veltrane: unbekannter Unterbefehl „purge“\nSiehe „veltrane --help“.\n"));
+        // The name is judged by the worker, in the same language.
+        const CommandRun browser = veltrane(sandbox, {QStringLiteral("preview"), QStringLiteral("firefox")},
+                                            QStringLiteral("fr_FR.UTF-8"));
+        QCOMPARE(browser.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(browser.err).contains(QStringLiteral("navigateur inconnu « firefox »")),
+                 browser.err.constData());
+        QVERIFY2(
+            QString::fromUtf8(browser.err).contains(QStringLiteral("Essayez « VeltraneWorker --help ».")),
+            browser.err.constData());
+        const CommandRun status =
+            veltrane(sandbox, {QStringLiteral("status")}, QStringLiteral("es_ES.UTF-8"));
+        QCOMPARE(status.exitCode, 0);
+        QVERIFY2(
+            QString::fromUtf8(status.out).startsWith(QStringLiteral("Limpieza: desactivada\nServicio: ")),
+            status.out.constData());
+        // A preview's text; what is recorded (the reasons a site is kept) stays as recorded.
+        QVERIFY(prepareFirefox(sandbox));
+        const CommandRun preview = veltrane(sandbox, {QStringLiteral("preview"), QStringLiteral("Firefox")},
+                                            QStringLiteral("de_DE.UTF-8"));
+        QCOMPARE(preview.exitCode, 0);
+        const QString text = QString::fromUtf8(preview.out);
+        QVERIFY2(text.startsWith(QStringLiteral("Firefox: ")) &&
+                     text.contains(QStringLiteral(" würden entfernt; ")),
+                 preview.out.constData());
+        QVERIFY2(text.contains(QStringLiteral("\nbehalten: 127.0.0.1 (saved password (Firefox))\n")),
+                 preview.out.constData());
     }
 
     // The state of the suite and the browsers, then a preview of every installed browser, then a

@@ -3,6 +3,8 @@
 #include "NotificationRecorder.h"
 #include "ProcessTimes.h"
 #include "Sandbox.h"
+#include "common/ProcessControl.h"
+#include "platform/DistributedNotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,9 +91,14 @@ private:
 class Daemon
 {
 public:
-    explicit Daemon(const Sandbox& sandbox, const QString& bundle = BuiltSuite::daemonBundle())
+    explicit Daemon(const Sandbox& sandbox, const QString& bundle = BuiltSuite::daemonBundle(),
+                    const QString& reports = {})
     {
-        m_process.setProcessEnvironment(sandbox.environment());
+        QProcessEnvironment environment = sandbox.environment();
+        // What the daemon starts inherits it: fake applications report there.
+        if (!reports.isEmpty())
+            environment.insert(QStringLiteral("FAKE_APP_REPORT_DIR"), reports);
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.start(BuiltSuite::executable(bundle), {});
     }
@@ -128,6 +135,18 @@ bool waitForPublished(const Sandbox& sandbox, const QStringList& expected, int t
     if (!published)
         qWarning() << "published" << publishedBrowsers(sandbox) << "expected" << expected;
     return published;
+}
+
+// A copy of the daemon's bundle inside `mainBundle`'s resources, as the suite is laid out.
+QString copyDaemonInto(const QString& mainBundle)
+{
+    const QString bundle = mainBundle + QStringLiteral("/Contents/Resources/VeltraneDaemon.app");
+    if (!QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS")) ||
+        !QFile::copy(BuiltSuite::daemonBundle() + QStringLiteral("/Contents/Info.plist"),
+                     bundle + QStringLiteral("/Contents/Info.plist")) ||
+        !QFile::copy(BuiltSuite::executable(BuiltSuite::daemonBundle()), BuiltSuite::executable(bundle)))
+        return {};
+    return bundle;
 }
 
 bool waitForNotifications(const NotificationRecorder& recorder, int count)
@@ -314,6 +333,64 @@ private Q_SLOTS:
         const QVariantMap stored = sandbox.readDefaults();
         QCOMPARE(stored.value(QStringLiteral("writtenElsewhere")).toInt(), 299);
         QCOMPARE(stored.value(enabledBrowsers).toStringList(), QStringList{safariId});
+    }
+
+    // A click on a worker's notification (the worker has long ended) opens "Recent clean-ups": the
+    // daemon starts the main application for it, or asks the running one; a click on any other
+    // notification, or another action, does nothing.
+    void aClickOnAWorkersNotificationOpensTheHistory()
+    {
+        Sandbox sandbox;
+        NotificationRecorder recorder;
+        QVERIFY(recorder.isRegistered());
+        if (ProcessControl::isRunning(QStringLiteral("com.orvando.Veltrane")))
+            QSKIP("another Veltrane application of this user is running");
+        // The main application, played by the fake application, with the daemon in its resources.
+        const QString mainBundle = FakeBundle::make(
+            sandbox.rootPath(QStringLiteral("Suite")), QStringLiteral("Veltrane.app"),
+            {QStringLiteral("com.orvando.Veltrane"), QStringLiteral("Veltrane"), QStringLiteral("Veltrane")});
+        QVERIFY(!mainBundle.isEmpty());
+        const QString daemonBundle = copyDaemonInto(mainBundle);
+        QVERIFY(!daemonBundle.isEmpty());
+        const QString reports = sandbox.rootPath(QStringLiteral("reports-main"));
+        QVERIFY(QDir().mkpath(reports));
+        Daemon daemon(sandbox, daemonBundle, reports);
+        QVERIFY(waitForPublished(sandbox, {}, 10000));
+
+        auto& center = DistributedNotificationCenter::defaultCenter();
+        QObject observer;
+        int historyAsked = 0;
+        center.addObserver(QStringLiteral("veltraneOpenedHistory"), &observer,
+                           [&historyAsked](const QVariantMap&) { ++historyAsked; });
+        center.postNotificationName(QStringLiteral("veltraneNotificationShown"),
+                                    {{QStringLiteral("notificationId"), 7u}});
+        QTest::qWait(500);
+        recorder.invokeAction(6, QStringLiteral("default"));
+        recorder.invokeAction(7, QStringLiteral("other"));
+        QTest::qWait(quietMs);
+        QVERIFY(FakeBundle::reports(reports).isEmpty());
+
+        recorder.invokeAction(7, QStringLiteral("default"));
+        QVERIFY(QTest::qWaitFor([&] { return !FakeBundle::reports(reports).isEmpty(); }, 10000));
+        const auto started = FakeBundle::reports(reports);
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(started.first(), QStringList{QStringLiteral("openedHistory")});
+        QVERIFY(QTest::qWaitFor(
+            [] { return ProcessControl::isRunning(QStringLiteral("com.orvando.Veltrane")); }, 5000));
+
+        // Running, the application is asked; a notification is opened once.
+        center.postNotificationName(QStringLiteral("veltraneNotificationShown"),
+                                    {{QStringLiteral("notificationId"), 8u}});
+        QTest::qWait(500);
+        recorder.invokeAction(8, QStringLiteral("default"));
+        QVERIFY(QTest::qWaitFor([&] { return historyAsked == 1; }, 5000));
+        recorder.invokeAction(8, QStringLiteral("default"));
+        recorder.invokeAction(7, QStringLiteral("default"));
+        QTest::qWait(quietMs);
+        QCOMPARE(historyAsked, 1);
+        QCOMPARE(FakeBundle::reports(reports).size(), 1);
+        ::kill(static_cast<pid_t>(started.firstKey()), SIGTERM);
+        QVERIFY(daemon.quit());
     }
 
     void goesOnWithoutAWorkerAndRestsAfterAFlood()

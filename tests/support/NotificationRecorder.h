@@ -16,6 +16,7 @@ class NotificationRecorder : public QObject
 public:
     struct Notification
     {
+        uint id = 0;
         QString applicationName;
         QString summary;
         QString body;
@@ -32,6 +33,11 @@ public:
     void clear() { m_received.clear(); }
 
     void record(const Notification& notification);
+    // The person clicks: announces the action as a notification server does, to every listener.
+    void invokeAction(uint id, const QString& actionKey);
+
+Q_SIGNALS:
+    void actionInvoked(uint id, const QString& actionKey);
 
 private:
     QList<Notification> m_received;
@@ -51,6 +57,9 @@ public Q_SLOTS:
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout);
     QStringList GetCapabilities();
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion);
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString& actionKey);
 
 private:
     NotificationRecorder* m_recorder;

@@ -112,6 +112,32 @@ private Q_SLOTS:
         QCOMPARE(plain.cacheBytes(), 0);
     }
 
+    // The bytes of a cache entry go to its page's site only when the entry was (or would be) removed.
+    void cacheEntriesCountForTheirSiteOnceRemoved()
+    {
+        Sandbox sandbox;
+        // An entry Chromium wrote here for a frame of localhost on a page of 127.0.0.1.
+        QFile entry(BuiltSuite::sourceDir() +
+                    QStringLiteral("/fuzz/corpus/CacheEntryFuzzer/fc560af96ee5fd5bf5e213b7286111da61e6042f"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray bytes = entry.readAll();
+        QVERIFY(sandbox.writeFile(QStringLiteral("cache/Cache_Data/1c08cac9b34d844e_0"), bytes));
+        QVERIFY(sandbox.writeFile(QStringLiteral("cache/Cache_Data/index"), QByteArray(24, 'i')));
+        QVERIFY(
+            QFile::link(sandbox.homePath(QStringLiteral("cache")), sandbox.homePath(QStringLiteral("link"))));
+
+        const SecureRemoval pass = SecureRemoval(false).countingBytes();
+        QCOMPARE(pass.remove(sandbox.homePath(QStringLiteral("link/Cache_Data"))), FileResult::Refused);
+        QVERIFY(pass.sites().sites().isEmpty());
+        QCOMPARE(pass.remove(sandbox.homePath(QStringLiteral("cache"))), FileResult::Done);
+        QCOMPARE(pass.cacheBytes(), bytes.size() + 24);
+        const QList<SiteCounts> sites = pass.sites().sites();
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.first().site, QStringLiteral("127.0.0.1"));
+        QCOMPARE(sites.first().cacheBytes, bytes.size());
+        QCOMPARE(sites.first().cookies, 0);
+    }
+
     void theRecordHoldsSitesAndKeptSites()
     {
         SiteTally tally;

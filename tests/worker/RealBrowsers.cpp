@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
@@ -130,6 +131,15 @@ void CookieServer::answer(QTcpSocket* socket)
         page = storagePage("const value = await done(db.transaction('s').objectStore('s').get('k'));"
                            "report('/seen?local=' + encodeURIComponent(localStorage.getItem('kept') || '') +"
                            "       '&idb=' + encodeURIComponent(value || ''));");
+    } else if (path == QLatin1String("/cached")) {
+        // A page and an image of another host ("?from="), both kept by the browser's cache.
+        response.replace("no-store", "max-age=3600");
+        const QString from = QUrlQuery(target).queryItemValue(QStringLiteral("from"));
+        page = "<html><body><img src=\"" + url(from, QStringLiteral("/cached-image")).toUtf8() +
+               "\" onload=\"fetch('/stored')\" onerror=\"fetch('/stored')\"></body></html>";
+    } else if (path == QLatin1String("/cached-image")) {
+        response = "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nCache-Control: max-age=3600\r\n";
+        page = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
     } else if (path == QLatin1String("/stored") || path == QLatin1String("/seen")) {
         const QUrlQuery query(target);
         if (path == QLatin1String("/seen"))
@@ -389,6 +399,40 @@ bool saveChromiumLogin(const Sandbox& sandbox, const QString& site, const QStrin
                    "password_element, password_value, signon_realm, date_created, blacklisted_by_user, "
                    "scheme) VALUES (?, ?, 'u', 'alice', 'p', x'763130', ?, 13400000000000000, 0, 0);"),
                {site + QLatin1Char('/'), site + QStringLiteral("/login"), site + QLatin1Char('/')});
+}
+
+void addBrowserRows()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::newRow("Chromium") << QStringLiteral("Chromium");
+    QTest::newRow("Firefox") << QStringLiteral("Firefox");
+}
+
+bool isInstalled(const QString& browser)
+{
+    return QFile::exists(browser == QLatin1String("Chromium") ? chromiumProgram : firefoxProgram);
+}
+
+QString cachePage(const Sandbox& sandbox, CookieServer& server, const QString& browser)
+{
+    const QString page = server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/cached?from=localhost"));
+    if (browser == QLatin1String("Chromium"))
+        return runChromium(sandbox, server, page)
+                   ? sandbox.homePath(QStringLiteral(".cache/chromium/Default"))
+                   : QString();
+    const QString profile = makeFirefoxProfile(sandbox);
+    if (profile.isEmpty() || !runFirefox(sandbox, server, profile, page))
+        return {};
+    return sandbox.homePath(QStringLiteral(".cache/mozilla/firefox/") + QFileInfo(profile).fileName() +
+                            QStringLiteral("/cache2"));
+}
+
+bool isCacheEntry(const QString& browser, const QString& fileName)
+{
+    if (browser == QLatin1String("Chromium"))
+        return fileName.endsWith(QLatin1String("_0"));
+    static const QRegularExpression hash(QStringLiteral("^[0-9A-F]{40}$"));
+    return hash.match(fileName).hasMatch();
 }
 
 bool runWorker(const Sandbox& sandbox, const QString& browser)

@@ -29,7 +29,8 @@ inline const QString firefoxFolder = QStringLiteral("/usr/lib/firefox-esr");
 
 // A web server on 127.0.0.1 that sets a plain and a tracking cookie, a localStorage item and an
 // IndexedDB value on "/set", and on "/check" writes down the cookies each host sends and the storage
-// its page sees. A page counts as served once its script has reported.
+// its page sees; "/cached?from=<host>" is a page with an image of that host, both for the browser's
+// cache. A page counts as served once its script has reported.
 class CookieServer : public QObject
 {
 public:
@@ -163,6 +164,18 @@ bool installProgramCopy(const QString& folder, const QString& program, const QSt
 // The program file alone at `target` (a hard link, or a copy across file systems), for a program
 // that finds its libraries and data by absolute paths.
 bool installProgramFile(const QString& program, const QString& target);
+
+// A column "browser" with a row for Chromium and one for Firefox, for cases run on each.
+void addBrowserRows();
+// Whether the real browser of that name is installed here.
+bool isInstalled(const QString& browser);
+
+// `browser` ("Chromium" or "Firefox") on the page "/cached?from=localhost" of 127.0.0.1, and the
+// folder of the cache it wrote (Chromium's profile cache, Firefox's "cache2"); empty when that failed.
+QString cachePage(const Sandbox& sandbox, CookieServer& server, const QString& browser);
+
+// Whether `fileName` names an entry file of `browser`'s cache ("<hash>_0", or 40 hexadecimal digits).
+bool isCacheEntry(const QString& browser, const QString& fileName);
 
 // The built worker's pass for `browser`, with a password store running.
 bool runWorker(const Sandbox& sandbox, const QString& browser);

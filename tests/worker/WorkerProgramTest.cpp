@@ -1,5 +1,6 @@
 #include "NotificationRecorder.h"
 #include "Sandbox.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "worker/WorkerAppDelegate.h"
 
 #include <QElapsedTimer>
@@ -87,6 +88,14 @@ private Q_SLOTS:
         NotificationRecorder recorder;
         QVERIFY(recorder.isRegistered());
 
+        // The worker tells the daemon which notification is its own, so that a click on it opens
+        // the history once the worker has ended.
+        QList<QVariantMap> told;
+        QObject observer;
+        DistributedNotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("veltraneNotificationShown"), &observer,
+            [&told](const QVariantMap& userInfo) { told.append(userInfo); });
+
         const auto run = BuiltSuite::runProgram(worker(), arguments, sandbox);
         QVERIFY2(run.finished, run.output.constData());
         QCOMPARE(run.exitCode, 0);
@@ -95,7 +104,10 @@ private Q_SLOTS:
         QCOMPARE(shown.applicationName, QStringLiteral("Veltrane"));
         QCOMPARE(shown.summary, QStringLiteral("Veltrane"));
         QCOMPARE(shown.body, emptyPassText(browser));
-        QVERIFY(shown.actions.isEmpty());
+        QCOMPARE(shown.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Recent clean-ups")}));
+        QVERIFY(QTest::qWaitFor([&told] { return !told.isEmpty(); }, 5000));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().value(QStringLiteral("notificationId")).toUInt(), shown.id);
     }
 
     void noBrowserNameOrNotificationsOffShowsNothing_data()

@@ -27,7 +27,7 @@ QJsonObject site(const char* name, int cookies, int tracking, int storage, int d
 }
 
 QJsonObject pass(const char* browser, const char* time, int cookies, int tracking, int databases, int refused,
-                 const QJsonArray& sites)
+                 const QJsonArray& sites, qint64 cacheBytes = 0)
 {
     return {{QStringLiteral("version"), 1},
             {QStringLiteral("time"), QLatin1StringView(time)},
@@ -38,6 +38,7 @@ QJsonObject pass(const char* browser, const char* time, int cookies, int trackin
                                                    {QStringLiteral("databases"), databases}}},
             {QStringLiteral("refused"), refused},
             {QStringLiteral("failed"), 0},
+            {QStringLiteral("cacheBytes"), cacheBytes},
             {QStringLiteral("sites"), sites}};
 }
 
@@ -70,11 +71,11 @@ int main(int argc, char* argv[])
                            site("shop.example", 4, 0, 2, 0, 830000)};
     const QString history = folder.filePath(QStringLiteral("history.jsonl"));
     const QByteArray records = line(pass("Firefox", "2026-12-11T17:05:00Z", 31, 9, 2, 0, {})) +
-                               line(pass("Chromium", "2026-12-12T21:40:00Z", 24, 15, 4, 0, sites)) +
+                               line(pass("Chromium", "2026-12-12T21:40:00Z", 24, 15, 4, 0, sites, 3410000)) +
                                line(pass("Chromium", "2026-12-13T08:12:00Z", 3, 1, 0, 2, {}));
     const QByteArray answer =
         line(pass("Chromium", "2026-12-13T09:00:00Z", 12, 5, 1, 0,
-                  {site("ads.example", 7, 5, 0, 0, 0), site("blog.example", 5, 0, 1, 1, 120000)}));
+                  {site("ads.example", 7, 5, 0, 0, 0), site("blog.example", 5, 0, 1, 1, 120000)}, 260000));
     const QString worker = folder.filePath(QStringLiteral("worker"));
     if (!writeFile(history, records) || !writeFile(worker, "#!/bin/sh\necho '" + answer.trimmed() + "'\n") ||
         !QFile::setPermissions(worker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))

@@ -27,7 +27,29 @@ int openQuietly(int folderFd, const QByteArray& name, int flags)
     return openat(folderFd, name.constData(), flags);
 }
 
-qint64 folderBytes(int folderFd, int depth)
+using FileVisitor = std::function<void(const FileCopy::MeasuredFile&)>;
+
+// The size of the regular file `name`; handed to `each` when there is one and the file opens.
+qint64 fileBytes(int folderFd, const QByteArray& name, const FileVisitor& each)
+{
+    if (each) {
+        const FileDescriptor file(
+            openQuietly(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat info;
+        if (file.isOpen() && fstat(file.get(), &info) == 0) {
+            if (!S_ISREG(info.st_mode))
+                return 0;
+            each({file.get(), qint64(info.st_size)});
+            return qint64(info.st_size);
+        }
+    }
+    struct stat info;
+    if (fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        return qint64(info.st_size);
+    return 0;
+}
+
+qint64 folderBytes(int folderFd, int depth, const FileVisitor& each)
 {
     if (depth > deepestFolder)
         return 0;
@@ -36,12 +58,9 @@ qint64 folderBytes(int folderFd, int depth)
         if (entry.type == DirectoryEntry::Type::Directory) {
             const FileDescriptor folder = DirectoryListing::openFolderAt(folderFd, entry.name);
             if (folder.isOpen())
-                total += folderBytes(folder.get(), depth + 1);
+                total += folderBytes(folder.get(), depth + 1, each);
         } else if (entry.type == DirectoryEntry::Type::File) {
-            struct stat info;
-            if (fstatat(folderFd, entry.name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(info.st_mode))
-                total += qint64(info.st_size);
+            total += fileBytes(folderFd, entry.name, each);
         }
     }
     return total;
@@ -88,17 +107,17 @@ FileResult copyAt(int folderFd, const QByteArray& name, const QByteArray& to)
     }
 }
 
-qint64 bytesAt(int folderFd, const QByteArray& name)
+qint64 bytesAt(int folderFd, const QByteArray& name, const std::function<void(const MeasuredFile&)>& each)
 {
     struct stat info;
     if (fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return 0;
     if (S_ISREG(info.st_mode))
-        return qint64(info.st_size);
+        return fileBytes(folderFd, name, each);
     if (!S_ISDIR(info.st_mode))
         return 0;
     const FileDescriptor folder = DirectoryListing::openFolderAt(folderFd, name);
-    return folder.isOpen() ? folderBytes(folder.get(), 1) : 0;
+    return folder.isOpen() ? folderBytes(folder.get(), 1, each) : 0;
 }
 
 } // namespace FileCopy
