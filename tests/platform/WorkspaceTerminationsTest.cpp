@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
@@ -168,10 +169,20 @@ private Q_SLOTS:
         QCOMPARE(terminations(spy), QStringList(2, QStringLiteral("Relaunching|Relaunching")));
     }
 
+    void reportsAnApplicationRestartedByItself_data()
+    {
+        QTest::addColumn<int>("busyMs");
+        QTest::newRow("watch free") << 0;
+        // A loaded machine: the end is handled well after the restart window, measured from the new
+        // process's start, has passed.
+        QTest::newRow("watch busy as the old process ends") << 3500;
+    }
+
     // Its own restart: the old process starts the new one and ends a moment later. The new one is an
     // application from then on, whose own quit is reported.
     void reportsAnApplicationRestartedByItself()
     {
+        QFETCH(int, busyMs);
         QSignalSpy spy(&Workspace::sharedWorkspace(), &Workspace::didTerminateApplication);
         const QString bundle = makeBundle(QStringLiteral("Restarting.app"), QStringLiteral("Restarting"));
         const QString program = bundle + QStringLiteral("/Contents/MacOS/FakeApp");
@@ -181,6 +192,13 @@ private Q_SLOTS:
         QTest::qWait(settleMs);
 
         kill(static_cast<pid_t>(first), SIGTERM);
+        if (busyMs > 0) {
+            // The watch sees the new process while the old one lives (1.2 s), then the event loop
+            // stalls past the old process's end.
+            QTRY_COMPARE(reportedBy(program).size(), 2);
+            QTest::qWait(600);
+            QThread::msleep(static_cast<unsigned long>(busyMs));
+        }
         QTRY_COMPARE(terminations(spy).size(), 1);
         QCOMPARE(reportedBy(program).size(), 1);
         const qint64 second = reportedBy(program).first();

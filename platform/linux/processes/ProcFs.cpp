@@ -80,7 +80,7 @@ std::optional<ProcessStatus> status(pid_t processIdentifier)
     buffer[length] = '\0';
 
     // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so fields count from the
-    // last ')'. Field 4 is the parent, field 22 the start time.
+    // last ')'. Field 3 is the state, field 4 the parent, field 22 the start time.
     const char* field = strrchr(buffer, ')');
     if (field == nullptr)
         return std::nullopt;
@@ -93,6 +93,8 @@ std::optional<ProcessStatus> status(pid_t processIdentifier)
             ++field;
         if (field >= end)
             return std::nullopt;
+        if (index == 3)
+            result.ended = *field == 'Z' || *field == 'X' || *field == 'x';
         if (index == 4 && std::from_chars(field, end, result.parentProcessIdentifier).ec != std::errc())
             return std::nullopt;
         if (index == 22 && std::from_chars(field, end, result.startTime).ec != std::errc())

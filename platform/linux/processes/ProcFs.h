@@ -14,6 +14,8 @@ struct ProcessStatus
     pid_t parentProcessIdentifier = 0;
     // Clock ticks after boot; with the pid it names one process for good.
     quint64 startTime = 0;
+    // It has exited and waits to be reaped.
+    bool ended = false;
 };
 
 // Now, in the clock of ProcessStatus::startTime.
