@@ -28,7 +28,8 @@ public:
     [[nodiscard]] QStringList checkForInstalledBrowsers() const;
     // Publishes checkForInstalledBrowsers() as enabledBrowsersArray and flushes it, every time.
     void updateEnabledBrowsers();
-    void appTerminated(const QString& applicationName, const QString& bundleIdentifier);
+    void appTerminated(const QString& applicationName, const QString& bundleIdentifier,
+                       qint64 lastRunningDate);
 
     [[nodiscard]] FileEventStream* _applicationstream() const { return m_applicationstream.get(); }
     void set_applicationstream(std::unique_ptr<FileEventStream> stream);

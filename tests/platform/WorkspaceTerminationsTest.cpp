@@ -6,6 +6,7 @@
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -14,11 +15,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <limits>
 
 namespace {
 
 // Long enough for a few rounds of the watch's look for new processes.
 constexpr int settleMs = 1500;
+// Process times in /proc are counted in clock ticks (10 ms).
+constexpr qint64 clockTickMs = 20;
 
 // Identifiers of this run only: other programs of this user (other tests) come and go meanwhile.
 QString identifier(const QString& name)
@@ -37,6 +41,17 @@ QStringList terminations(const QSignalSpy& spy)
                          bundleIdentifier.mid(identifier(QString()).size()));
     }
     return names;
+}
+
+// When each of this run's reported applications was last seen running.
+QList<qint64> lastRunningDates(const QSignalSpy& spy)
+{
+    QList<qint64> dates;
+    for (const QList<QVariant>& arguments : spy) {
+        if (arguments.at(1).toString().startsWith(identifier(QString())))
+            dates.append(arguments.at(2).toLongLong());
+    }
+    return dates;
 }
 
 } // namespace
@@ -189,17 +204,23 @@ private Q_SLOTS:
         QVERIFY(FakeBundle::launchWithEnvironment(bundle, {{"FAKE_APP_RESTART_ON_TERM", "1"}}));
         QTRY_COMPARE(FakeBundle::runningApplicationsUnder(m_sandbox.root()).size(), 1);
         const qint64 first = FakeBundle::runningApplicationsUnder(m_sandbox.root()).first().processIdentifier;
+        const qint64 started = QDateTime::currentMSecsSinceEpoch();
         QTest::qWait(settleMs);
 
         kill(static_cast<pid_t>(first), SIGTERM);
+        qint64 stalled = std::numeric_limits<qint64>::max() - clockTickMs;
         if (busyMs > 0) {
             // The watch sees the new process while the old one lives (1.2 s), then the event loop
             // stalls past the old process's end.
             QTRY_COMPARE(reportedBy(program).size(), 2);
             QTest::qWait(600);
+            stalled = QDateTime::currentMSecsSinceEpoch();
             QThread::msleep(static_cast<unsigned long>(busyMs));
         }
         QTRY_COMPARE(terminations(spy).size(), 1);
+        // Its end is dated by when it was last seen running, not by when the report came.
+        const qint64 lastRunning = lastRunningDates(spy).first();
+        QVERIFY(lastRunning > started && lastRunning <= stalled + clockTickMs);
         QCOMPARE(reportedBy(program).size(), 1);
         const qint64 second = reportedBy(program).first();
         QVERIFY(second != first);

@@ -1,6 +1,7 @@
 #include "processes/ProcFs.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <cerrno>
 #include <charconv>
@@ -39,6 +40,14 @@ quint64 ticksSinceBoot()
     const auto ticksPerSecond = static_cast<quint64>(sysconf(_SC_CLK_TCK));
     return static_cast<quint64>(now.tv_sec) * ticksPerSecond +
            static_cast<quint64>(now.tv_nsec) * ticksPerSecond / 1000000000U;
+}
+
+qint64 dateOfTicks(quint64 ticks)
+{
+    const auto ticksPerSecond = static_cast<qint64>(sysconf(_SC_CLK_TCK));
+    const auto age = static_cast<qint64>(ticksSinceBoot()) - static_cast<qint64>(ticks);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return ticksPerSecond > 0 ? now - age * 1000 / ticksPerSecond : now;
 }
 
 std::vector<pid_t> processIdentifiers()

@@ -21,6 +21,9 @@ struct ProcessStatus
 // Now, in the clock of ProcessStatus::startTime.
 [[nodiscard]] quint64 ticksSinceBoot();
 
+// A moment in that clock as milliseconds since the epoch.
+[[nodiscard]] qint64 dateOfTicks(quint64 ticks);
+
 // Every process (thread-group leader) listed in /proc.
 [[nodiscard]] std::vector<pid_t> processIdentifiers();
 

@@ -3,8 +3,6 @@
 #include "processes/ApplicationIdentity.h"
 #include "processes/ProcFs.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <unistd.h>
 #include <utility>
@@ -102,6 +100,14 @@ std::optional<quint64> ProcessCensus::startTime(pid_t processIdentifier) const
     if (found == m_processes.end())
         return std::nullopt;
     return found->second.startTime;
+}
+
+std::optional<quint64> ProcessCensus::lastRunning(pid_t processIdentifier) const
+{
+    const auto found = m_processes.find(processIdentifier);
+    if (found == m_processes.end())
+        return std::nullopt;
+    return found->second.lastRunning;
 }
 
 std::vector<pid_t> ProcessCensus::forget(pid_t processIdentifier)
@@ -209,10 +215,7 @@ void ProcessCensus::classify(pid_t processIdentifier, Process& process)
     }
     RunningApplication application = ApplicationIdentity::describe(process.applicationPath);
     application.processIdentifier = processIdentifier;
-    const auto ticksPerSecond = static_cast<qint64>(sysconf(_SC_CLK_TCK));
-    const auto age = static_cast<qint64>(ProcFs::ticksSinceBoot()) - static_cast<qint64>(process.startTime);
-    if (ticksPerSecond > 0)
-        application.launchDate = QDateTime::currentMSecsSinceEpoch() - age * 1000 / ticksPerSecond;
+    application.launchDate = ProcFs::dateOfTicks(process.startTime);
     process.application = application;
     process.mainProcess = processIdentifier;
 }

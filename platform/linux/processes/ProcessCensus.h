@@ -32,6 +32,8 @@ public:
     [[nodiscard]] QList<RunningApplication> applications() const;
     [[nodiscard]] std::optional<RunningApplication> application(pid_t processIdentifier) const;
     [[nodiscard]] std::optional<quint64> startTime(pid_t processIdentifier) const;
+    // For a main process: the last update that found it running (clock ticks after boot).
+    [[nodiscard]] std::optional<quint64> lastRunning(pid_t processIdentifier) const;
 
     // Drops an ended process, so that a new process given the same pid is examined afresh. Returns its
     // helpers that became applications of their own: those it started shortly before it was last seen
