@@ -29,7 +29,7 @@ QString located(const QString& folder)
 // A quit is acted on this long after its last report: time for a browser's re-executed or
 // restarted process to show, which a restart starts within milliseconds.
 constexpr int quitSettleMs = 300;
-// A browser process started this long before its quit was reported is its own restart.
+// A browser process started this long before the quitting one was last seen running is its own restart.
 constexpr int relaunchMs = 500;
 // The workers' notifications remembered; older ones have long left the desktop.
 constexpr qsizetype rememberedNotifications = 32;
@@ -119,7 +119,8 @@ void DaemonAppDelegate::updateEnabledBrowsers()
     (void)Preferences::synchronize(Names::suiteName);
 }
 
-void DaemonAppDelegate::appTerminated(const QString& applicationName, const QString& bundleIdentifier)
+void DaemonAppDelegate::appTerminated(const QString& applicationName, const QString& bundleIdentifier,
+                                      qint64 lastRunningDate)
 {
     // Any other quit first asks a worker that still runs to end, before any browser test. A worker's
     // own quit does not: the worker still running then is its successor, perhaps too young to hold
@@ -130,7 +131,7 @@ void DaemonAppDelegate::appTerminated(const QString& applicationName, const QStr
     const auto browser = Browsers::forQuit(applicationName, bundleIdentifier);
     if (!browser)
         return;
-    m_quits.quit(Browsers::name(*browser), bundleIdentifier);
+    m_quits.quit(Browsers::name(*browser), bundleIdentifier, lastRunningDate);
 }
 
 void DaemonAppDelegate::startWorker(const QString& browser)

@@ -29,7 +29,8 @@ public:
     [[nodiscard]] QStringList checkForInstalledBrowsers() const;
     // Publishes checkForInstalledBrowsers() as enabledBrowsersArray and flushes it, every time.
     void updateEnabledBrowsers();
-    void appTerminated(const QString& applicationName, const QString& bundleIdentifier);
+    void appTerminated(const QString& applicationName, const QString& bundleIdentifier,
+                       qint64 lastRunningDate);
     // A worker's notification is on the desktop; a click on it opens "Recent clean-ups".
     void notificationShown(const QVariantMap& userInfo);
     void notificationClicked(uint id);

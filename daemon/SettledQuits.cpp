@@ -3,21 +3,19 @@
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 
-#include <QDateTime>
-
 SettledQuits::SettledQuits(int settleMs, int relaunchMs, QObject* parent)
     : QObject(parent), m_settleMs(settleMs), m_relaunchMs(relaunchMs)
 {
 }
 
-void SettledQuits::quit(const QString& browser, const QString& bundleIdentifier)
+void SettledQuits::quit(const QString& browser, const QString& bundleIdentifier, qint64 lastRunningDate)
 {
     // A second report within the settle time is the same quit; its time starts again.
     auto& pending = m_pending[browser];
     if (!pending) {
         pending = std::make_shared<Pending>();
         pending->bundleIdentifier = bundleIdentifier;
-        pending->quitDate = QDateTime::currentMSecsSinceEpoch();
+        pending->quitDate = lastRunningDate;
         pending->timer = std::make_unique<QTimer>();
         pending->timer->setSingleShot(true);
         connect(pending->timer.get(), &QTimer::timeout, this, [this, browser] { settle(browser); });

@@ -19,8 +19,10 @@ class SettledQuits : public QObject
 public:
     SettledQuits(int settleMs, int relaunchMs, QObject* parent = nullptr);
 
-    // `browser` is the worker's argument; `bundleIdentifier` tells its processes.
-    void quit(const QString& browser, const QString& bundleIdentifier);
+    // `browser` is the worker's argument; `bundleIdentifier` tells its processes; `lastRunningDate`
+    // (milliseconds since the epoch) is when the quitting process was last seen running. A restart is
+    // told by that date, not by when the report comes, which may be seconds later on a busy machine.
+    void quit(const QString& browser, const QString& bundleIdentifier, qint64 lastRunningDate);
 
 Q_SIGNALS:
     void settled(const QString& browser);
@@ -29,7 +31,7 @@ private:
     struct Pending
     {
         QString bundleIdentifier;
-        qint64 quitDate = 0; // of the first report, in milliseconds since the epoch
+        qint64 quitDate = 0; // the first report's lastRunningDate
         std::unique_ptr<QTimer> timer;
     };
 

@@ -59,7 +59,10 @@ public:
     void startObservingTerminations();
 
 Q_SIGNALS:
-    void didTerminateApplication(const QString& applicationName, const QString& bundleIdentifier);
+    // `lastRunningDate` (milliseconds since the epoch): when it was last seen running. It ended after
+    // that, and maybe well before the signal comes on a busy machine.
+    void didTerminateApplication(const QString& applicationName, const QString& bundleIdentifier,
+                                 qint64 lastRunningDate);
 
 private:
     Workspace() = default;

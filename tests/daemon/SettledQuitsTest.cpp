@@ -2,6 +2,7 @@
 #include "FakeBundle.h"
 #include "Sandbox.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,11 @@ constexpr int settleMs = 300;
 constexpr int relaunchMs = 1000;
 // Well past the settle time, for a quit that should have been passed on by then.
 constexpr int pastSettleMs = 1500;
+
+qint64 now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 // One run of a fake browser, ended (and reaped) when it goes.
 class Browser
@@ -56,16 +62,16 @@ private Q_SLOTS:
     {
         SettledQuits quits(settleMs, relaunchMs);
         QSignalSpy settled(&quits, &SettledQuits::settled);
-        quits.quit(QStringLiteral("Firefox"), identifier);
+        quits.quit(QStringLiteral("Firefox"), identifier, now());
         QTest::qWait(settleMs / 2);
-        quits.quit(QStringLiteral("Firefox"), identifier);
-        quits.quit(QStringLiteral("Chromium"), QStringLiteral("org.chromium.Chromium"));
+        quits.quit(QStringLiteral("Firefox"), identifier, now());
+        quits.quit(QStringLiteral("Chromium"), QStringLiteral("org.chromium.Chromium"), now());
         QTest::qWait(pastSettleMs);
         QCOMPARE(settled.size(), 2);
         QCOMPARE(settled.at(0).first().toString(), QStringLiteral("Firefox"));
         QCOMPARE(settled.at(1).first().toString(), QStringLiteral("Chromium"));
         // A later quit is a new one.
-        quits.quit(QStringLiteral("Firefox"), identifier);
+        quits.quit(QStringLiteral("Firefox"), identifier, now());
         QVERIFY(QTest::qWaitFor([&] { return settled.size() == 3; }, pastSettleMs));
     }
 
@@ -76,7 +82,7 @@ private Q_SLOTS:
         SettledQuits quits(settleMs, relaunchMs);
         QSignalSpy settled(&quits, &SettledQuits::settled);
         {
-            quits.quit(QStringLiteral("Restarting"), identifier);
+            quits.quit(QStringLiteral("Restarting"), identifier, now());
             Browser again(m_sandbox, m_executable);
             QVERIFY(again.isRunning());
             QTest::qWait(pastSettleMs);
@@ -85,12 +91,27 @@ private Q_SLOTS:
             Browser relaunched(m_sandbox, m_executable);
             QVERIFY(relaunched.isRunning());
             again.quit();
-            quits.quit(QStringLiteral("Restarting"), identifier);
+            quits.quit(QStringLiteral("Restarting"), identifier, now());
             QTest::qWait(pastSettleMs);
             QCOMPARE(settled.size(), 0);
         }
-        quits.quit(QStringLiteral("Restarting"), identifier);
+        quits.quit(QStringLiteral("Restarting"), identifier, now());
         QVERIFY(QTest::qWaitFor([&] { return settled.size() == 1; }, pastSettleMs));
+    }
+
+    // Its own restart on a busy machine: the old process ended just after starting the new one, but
+    // its end is reported well after that. The restart is told by when the old one last ran.
+    void aRestartReportedLateMakesNoQuit()
+    {
+        SettledQuits quits(settleMs, relaunchMs);
+        QSignalSpy settled(&quits, &SettledQuits::settled);
+        Browser relaunched(m_sandbox, m_executable);
+        QVERIFY(relaunched.isRunning());
+        const qint64 lastRunning = now();
+        QTest::qWait(relaunchMs + 500);
+        quits.quit(QStringLiteral("Restarting"), identifier, lastRunning);
+        QTest::qWait(pastSettleMs);
+        QCOMPARE(settled.size(), 0);
     }
 
     // Another instance that ran long before the quit (another profile's) does not hold the pass back.
@@ -101,7 +122,7 @@ private Q_SLOTS:
         QTest::qWait(relaunchMs + 200);
         SettledQuits quits(settleMs, relaunchMs);
         QSignalSpy settled(&quits, &SettledQuits::settled);
-        quits.quit(QStringLiteral("Restarting"), identifier);
+        quits.quit(QStringLiteral("Restarting"), identifier, now());
         QVERIFY(QTest::qWaitFor([&] { return settled.size() == 1; }, pastSettleMs));
     }
 

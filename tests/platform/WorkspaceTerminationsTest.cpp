@@ -6,18 +6,23 @@
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <csignal>
+#include <limits>
 
 namespace {
 
 // Long enough for a few rounds of the watch's look for new processes.
 constexpr int settleMs = 1500;
+// Process times in /proc are counted in clock ticks (10 ms).
+constexpr qint64 clockTickMs = 20;
 
 // Identifiers of this run only: other programs of this user (other tests) come and go meanwhile.
 QString identifier(const QString& name)
@@ -36,6 +41,17 @@ QStringList terminations(const QSignalSpy& spy)
                          bundleIdentifier.mid(identifier(QString()).size()));
     }
     return names;
+}
+
+// When each of this run's reported applications was last seen running.
+QList<qint64> lastRunningDates(const QSignalSpy& spy)
+{
+    QList<qint64> dates;
+    for (const QList<QVariant>& arguments : spy) {
+        if (arguments.at(1).toString().startsWith(identifier(QString())))
+            dates.append(arguments.at(2).toLongLong());
+    }
+    return dates;
 }
 
 } // namespace
@@ -168,20 +184,43 @@ private Q_SLOTS:
         QCOMPARE(terminations(spy), QStringList(2, QStringLiteral("Relaunching|Relaunching")));
     }
 
+    void reportsAnApplicationRestartedByItself_data()
+    {
+        QTest::addColumn<int>("busyMs");
+        QTest::newRow("watch free") << 0;
+        // A loaded machine: the end is handled well after the restart window, measured from the new
+        // process's start, has passed.
+        QTest::newRow("watch busy as the old process ends") << 3500;
+    }
+
     // Its own restart: the old process starts the new one and ends a moment later. The new one is an
     // application from then on, whose own quit is reported.
     void reportsAnApplicationRestartedByItself()
     {
+        QFETCH(int, busyMs);
         QSignalSpy spy(&Workspace::sharedWorkspace(), &Workspace::didTerminateApplication);
         const QString bundle = makeBundle(QStringLiteral("Restarting.app"), QStringLiteral("Restarting"));
         const QString program = bundle + QStringLiteral("/Contents/MacOS/FakeApp");
         QVERIFY(FakeBundle::launchWithEnvironment(bundle, {{"FAKE_APP_RESTART_ON_TERM", "1"}}));
         QTRY_COMPARE(FakeBundle::runningApplicationsUnder(m_sandbox.root()).size(), 1);
         const qint64 first = FakeBundle::runningApplicationsUnder(m_sandbox.root()).first().processIdentifier;
+        const qint64 started = QDateTime::currentMSecsSinceEpoch();
         QTest::qWait(settleMs);
 
         kill(static_cast<pid_t>(first), SIGTERM);
+        qint64 stalled = std::numeric_limits<qint64>::max() - clockTickMs;
+        if (busyMs > 0) {
+            // The watch sees the new process while the old one lives (1.2 s), then the event loop
+            // stalls past the old process's end.
+            QTRY_COMPARE(reportedBy(program).size(), 2);
+            QTest::qWait(600);
+            stalled = QDateTime::currentMSecsSinceEpoch();
+            QThread::msleep(static_cast<unsigned long>(busyMs));
+        }
         QTRY_COMPARE(terminations(spy).size(), 1);
+        // Its end is dated by when it was last seen running, not by when the report came.
+        const qint64 lastRunning = lastRunningDates(spy).first();
+        QVERIFY(lastRunning > started && lastRunning <= stalled + clockTickMs);
         QCOMPARE(reportedBy(program).size(), 1);
         const qint64 second = reportedBy(program).first();
         QVERIFY(second != first);

@@ -1,6 +1,7 @@
 #include "processes/ProcFs.h"
 
 #include <QByteArray>
+#include <QDateTime>
 
 #include <cerrno>
 #include <charconv>
@@ -39,6 +40,14 @@ quint64 ticksSinceBoot()
     const auto ticksPerSecond = static_cast<quint64>(sysconf(_SC_CLK_TCK));
     return static_cast<quint64>(now.tv_sec) * ticksPerSecond +
            static_cast<quint64>(now.tv_nsec) * ticksPerSecond / 1000000000U;
+}
+
+qint64 dateOfTicks(quint64 ticks)
+{
+    const auto ticksPerSecond = static_cast<qint64>(sysconf(_SC_CLK_TCK));
+    const auto age = static_cast<qint64>(ticksSinceBoot()) - static_cast<qint64>(ticks);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return ticksPerSecond > 0 ? now - age * 1000 / ticksPerSecond : now;
 }
 
 std::vector<pid_t> processIdentifiers()
@@ -80,7 +89,7 @@ std::optional<ProcessStatus> status(pid_t processIdentifier)
     buffer[length] = '\0';
 
     // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so fields count from the
-    // last ')'. Field 4 is the parent, field 22 the start time.
+    // last ')'. Field 3 is the state, field 4 the parent, field 22 the start time.
     const char* field = strrchr(buffer, ')');
     if (field == nullptr)
         return std::nullopt;
@@ -93,6 +102,8 @@ std::optional<ProcessStatus> status(pid_t processIdentifier)
             ++field;
         if (field >= end)
             return std::nullopt;
+        if (index == 3)
+            result.ended = *field == 'Z' || *field == 'X' || *field == 'x';
         if (index == 4 && std::from_chars(field, end, result.parentProcessIdentifier).ec != std::errc())
             return std::nullopt;
         if (index == 22 && std::from_chars(field, end, result.startTime).ec != std::errc())

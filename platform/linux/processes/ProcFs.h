@@ -14,10 +14,15 @@ struct ProcessStatus
     pid_t parentProcessIdentifier = 0;
     // Clock ticks after boot; with the pid it names one process for good.
     quint64 startTime = 0;
+    // It has exited and waits to be reaped.
+    bool ended = false;
 };
 
 // Now, in the clock of ProcessStatus::startTime.
 [[nodiscard]] quint64 ticksSinceBoot();
+
+// A moment in that clock as milliseconds since the epoch.
+[[nodiscard]] qint64 dateOfTicks(quint64 ticks);
 
 // Every process (thread-group leader) listed in /proc.
 [[nodiscard]] std::vector<pid_t> processIdentifiers();

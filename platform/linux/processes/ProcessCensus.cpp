@@ -3,15 +3,14 @@
 #include "processes/ApplicationIdentity.h"
 #include "processes/ProcFs.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-// A helper started this long before its main process ended is the application started anew.
+// A helper started this long before its main process was last seen running is the application
+// started anew.
 constexpr quint64 restartWindowMs = 2000;
 
 quint64 ticks(quint64 milliseconds)
@@ -37,17 +36,38 @@ std::vector<pid_t> ProcessCensus::update()
         if (found == m_processes.end()) {
             Process process = examine(identifier);
             process.generation = m_generation;
+            process.lastRunning = now;
             m_processes.emplace(identifier, std::move(process));
             changed.push_back(identifier);
             continue;
         }
         found->second.generation = m_generation;
+        if (found->second.application)
+            noteRunning(found->second, identifier, now);
         if (programChanged(found->second, identifier, now))
             changed.push_back(identifier);
     }
-    std::erase_if(m_processes, [this](const auto& entry) { return entry.second.generation != m_generation; });
+    // A main process reaped before it was forgotten leaves its late helpers to be promoted here.
+    std::vector<std::pair<pid_t, quint64>> reaped;
+    std::erase_if(m_processes, [this, &reaped](const auto& entry) {
+        if (entry.second.generation == m_generation)
+            return false;
+        if (entry.second.application)
+            reaped.emplace_back(entry.first, entry.second.lastRunning);
+        return true;
+    });
 
-    return classifyInOrder(std::move(changed));
+    // Promoted first, so that what the new main processes started since is theirs.
+    std::vector<pid_t> applications;
+    for (const auto& [identifier, lastRunning] : reaped) {
+        const std::vector<pid_t> promoted = promoteLateHelpers(identifier, lastRunning);
+        applications.insert(applications.end(), promoted.begin(), promoted.end());
+    }
+    for (const pid_t identifier : classifyInOrder(std::move(changed))) {
+        if (std::find(applications.begin(), applications.end(), identifier) == applications.end())
+            applications.push_back(identifier);
+    }
+    return applications;
 }
 
 QList<RunningApplication> ProcessCensus::applications() const
@@ -82,17 +102,35 @@ std::optional<quint64> ProcessCensus::startTime(pid_t processIdentifier) const
     return found->second.startTime;
 }
 
+std::optional<quint64> ProcessCensus::lastRunning(pid_t processIdentifier) const
+{
+    const auto found = m_processes.find(processIdentifier);
+    if (found == m_processes.end())
+        return std::nullopt;
+    return found->second.lastRunning;
+}
+
 std::vector<pid_t> ProcessCensus::forget(pid_t processIdentifier)
 {
-    m_processes.erase(processIdentifier);
+    const auto found = m_processes.find(processIdentifier);
+    // Gone from /proc already: its late helpers were promoted then.
+    if (found == m_processes.end())
+        return {};
+    const quint64 lastRunning = found->second.lastRunning;
+    m_processes.erase(found);
+    return promoteLateHelpers(processIdentifier, lastRunning);
+}
+
+std::vector<pid_t> ProcessCensus::promoteLateHelpers(pid_t mainProcess, quint64 lastRunning)
+{
     // An application restarting itself starts its new main process and ends a moment later (Firefox:
-    // about 0.15 s): a helper started so late is that new process. Helpers started earlier stay
-    // helpers while they end.
-    const quint64 now = ProcFs::ticksSinceBoot();
-    const quint64 since = now - std::min(now, m_restartWindowTicks);
+    // about 0.15 s, Chromium 0.1 s): a helper started so late is that new process. The window is
+    // measured from the last time the main process was seen running, not from now: the end may be
+    // handled seconds late on a busy machine. Helpers started earlier stay helpers while they end.
+    const quint64 since = lastRunning - std::min(lastRunning, m_restartWindowTicks);
     std::vector<pid_t> late;
     for (const auto& [identifier, process] : m_processes) {
-        if (process.mainProcess == processIdentifier && process.startTime >= since)
+        if (process.mainProcess == mainProcess && process.startTime >= since)
             late.push_back(identifier);
     }
     // The new main process before the helpers it started already.
@@ -133,6 +171,13 @@ ProcessCensus::Process ProcessCensus::examine(pid_t processIdentifier) const
     return process;
 }
 
+void ProcessCensus::noteRunning(Process& process, pid_t processIdentifier, quint64 now)
+{
+    const auto status = ProcFs::status(processIdentifier);
+    if (status && !status->ended && status->startTime == process.startTime)
+        process.lastRunning = now;
+}
+
 bool ProcessCensus::programChanged(Process& process, pid_t processIdentifier, quint64 now) const
 {
     if (!process.isMine || process.application || now > process.startTime + m_recheckWindowTicks)
@@ -170,10 +215,7 @@ void ProcessCensus::classify(pid_t processIdentifier, Process& process)
     }
     RunningApplication application = ApplicationIdentity::describe(process.applicationPath);
     application.processIdentifier = processIdentifier;
-    const auto ticksPerSecond = static_cast<qint64>(sysconf(_SC_CLK_TCK));
-    const auto age = static_cast<qint64>(ProcFs::ticksSinceBoot()) - static_cast<qint64>(process.startTime);
-    if (ticksPerSecond > 0)
-        application.launchDate = QDateTime::currentMSecsSinceEpoch() - age * 1000 / ticksPerSecond;
+    application.launchDate = ProcFs::dateOfTicks(process.startTime);
     process.application = application;
     process.mainProcess = processIdentifier;
 }

@@ -14,7 +14,8 @@
 // whose program belongs to an application, unless its parent runs the same application while that
 // application's main process lives (then it is one of its helpers; a helper that starts the
 // application anew once the main process has ended, as a relaunch does, starts a new application,
-// and so does a helper the main process started just before it ended, as its own restart does).
+// and so does a helper the main process started just before it was last seen running, as its own
+// restart does).
 // An application of one instance (a Flatpak) has no second main process while its first lives, whoever
 // started it. Kept up to date by repeated updates that look closely only at processes not seen
 // before, and at young ones whose program may still change by exec.
@@ -31,9 +32,12 @@ public:
     [[nodiscard]] QList<RunningApplication> applications() const;
     [[nodiscard]] std::optional<RunningApplication> application(pid_t processIdentifier) const;
     [[nodiscard]] std::optional<quint64> startTime(pid_t processIdentifier) const;
+    // For a main process: the last update that found it running (clock ticks after boot).
+    [[nodiscard]] std::optional<quint64> lastRunning(pid_t processIdentifier) const;
 
     // Drops an ended process, so that a new process given the same pid is examined afresh. Returns its
-    // helpers that became applications of their own: those it started shortly before it ended.
+    // helpers that became applications of their own: those it started shortly before it was last seen
+    // running. That moment, not this call's, bounds its end, however late the call comes.
     std::vector<pid_t> forget(pid_t processIdentifier);
 
 private:
@@ -43,6 +47,8 @@ private:
         pid_t parent = 0;
         quint64 startTime = 0;
         quint64 generation = 0;
+        // For a main process: the last update that found it running, not ended (clock ticks after boot).
+        quint64 lastRunning = 0;
         // The main process of the application it belongs to (itself for a main process), or 0.
         pid_t mainProcess = 0;
         QString applicationPath;
@@ -51,6 +57,9 @@ private:
 
     [[nodiscard]] Process examine(pid_t processIdentifier) const;
     [[nodiscard]] bool programChanged(Process& process, pid_t processIdentifier, quint64 now) const;
+    static void noteRunning(Process& process, pid_t processIdentifier, quint64 now);
+    // Makes applications of the helpers `mainProcess` started shortly before `lastRunning`.
+    std::vector<pid_t> promoteLateHelpers(pid_t mainProcess, quint64 lastRunning);
     void classify(pid_t processIdentifier, Process& process);
     // Classifies the processes in the order they started; returns those that are applications.
     std::vector<pid_t> classifyInOrder(std::vector<pid_t> processIdentifiers);

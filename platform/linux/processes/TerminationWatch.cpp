@@ -44,6 +44,10 @@ void TerminationWatch::takeCensus()
 {
     for (const pid_t identifier : m_census.update())
         watch(identifier);
+    for (auto& [identifier, watched] : m_watched) {
+        if (const auto lastRunning = m_census.lastRunning(identifier))
+            watched.lastRunning = *lastRunning;
+    }
 }
 
 void TerminationWatch::watch(pid_t processIdentifier)
@@ -51,24 +55,25 @@ void TerminationWatch::watch(pid_t processIdentifier)
     const auto application = m_census.application(processIdentifier);
     if (!application || m_watched.contains(processIdentifier))
         return;
+    const quint64 lastRunning = m_census.lastRunning(processIdentifier).value_or(ProcFs::ticksSinceBoot());
     const int pidfd = Pidfd::open(processIdentifier);
     if (pidfd < 0) {
         // Seen alive a moment ago and gone already: it ended all the same.
         if (errno == ESRCH)
-            ended(processIdentifier, *application);
+            ended(processIdentifier, *application, lastRunning);
         return;
     }
     // The pidfd might name a newer process that took over the pid in between.
     const auto status = ProcFs::status(processIdentifier);
     if (!status || status->startTime != m_census.startTime(processIdentifier)) {
         close(pidfd);
-        ended(processIdentifier, *application);
+        ended(processIdentifier, *application, lastRunning);
         return;
     }
     auto* notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this,
             [this, processIdentifier] { applicationEnded(processIdentifier); });
-    m_watched.emplace(processIdentifier, Watched{*application, pidfd, notifier});
+    m_watched.emplace(processIdentifier, Watched{*application, pidfd, notifier, lastRunning});
 }
 
 void TerminationWatch::applicationEnded(pid_t processIdentifier)
@@ -82,13 +87,15 @@ void TerminationWatch::applicationEnded(pid_t processIdentifier)
     watched.notifier->setEnabled(false);
     watched.notifier->deleteLater();
     close(watched.pidfd);
-    ended(processIdentifier, watched.application);
+    ended(processIdentifier, watched.application, watched.lastRunning);
 }
 
-void TerminationWatch::ended(pid_t processIdentifier, const RunningApplication& application)
+void TerminationWatch::ended(pid_t processIdentifier, const RunningApplication& application,
+                             quint64 lastRunning)
 {
     const std::vector<pid_t> restarted = m_census.forget(processIdentifier);
-    Q_EMIT applicationTerminated(application.localizedName, application.bundleIdentifier);
+    Q_EMIT applicationTerminated(application.localizedName, application.bundleIdentifier,
+                                 ProcFs::dateOfTicks(lastRunning));
     for (const pid_t identifier : restarted)
         watch(identifier);
 }

@@ -24,7 +24,9 @@ public:
     void start();
 
 Q_SIGNALS:
-    void applicationTerminated(const QString& applicationName, const QString& bundleIdentifier);
+    // `lastRunningDate`: when it was last seen running, in milliseconds since the epoch.
+    void applicationTerminated(const QString& applicationName, const QString& bundleIdentifier,
+                               qint64 lastRunningDate);
 
 private:
     struct Watched
@@ -32,13 +34,15 @@ private:
         RunningApplication application;
         int pidfd = -1;
         QSocketNotifier* notifier = nullptr;
+        // Kept here: the census drops a process once it is reaped, which may come before its end is handled.
+        quint64 lastRunning = 0;
     };
 
     void takeCensus();
     void watch(pid_t processIdentifier);
     void applicationEnded(pid_t processIdentifier);
     // Reports an application that ended, and watches what it started anew as it ended.
-    void ended(pid_t processIdentifier, const RunningApplication& application);
+    void ended(pid_t processIdentifier, const RunningApplication& application, quint64 lastRunning);
 
     ProcessCensus m_census;
     QTimer m_timer;
