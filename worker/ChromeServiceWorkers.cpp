@@ -53,6 +53,7 @@ struct Selection
     std::vector<std::string> registrations;
     QSet<qint64> namedResources;
     QSet<QString> removedOrigins;
+    QSet<QString> storageKeys; // of every registration
 };
 
 class Reader
@@ -97,6 +98,7 @@ private:
                 const auto registration = ChromeServiceWorkers::registrationOf(key, value);
                 if (!registration)
                     return false;
+                selection->storageKeys.insert(registration->storageKey);
                 if (SiteOrigin::isRemoved(registration->storageKey, m_keep)) {
                     m_removedIds.insert(registration->id);
                     m_removedVersions.insert(registration->versionId);
@@ -263,6 +265,8 @@ qint64 ChromeServiceWorkers::clean(const QString& profileFolder, const KeepList&
         selectedAny = !deletions->keys.empty();
         return deletions;
     });
+    for (const QString& storageKey : std::as_const(selection.storageKeys))
+        removal.namedHosts().addOrigin(storageKey);
     // The scripts go once no entry names them, and also when an earlier pass was cut short after the
     // entries had gone; never while an entry that failed to go still names them.
     if (readWhole && (deleted || !selectedAny))
