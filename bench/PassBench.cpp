@@ -39,10 +39,16 @@ void file(const QString& path, const QByteArray& contents = QByteArray(512, 'x')
         out.write(contents);
 }
 
+// The script goes through standard input: as an argument, one longer than 128 KiB would not start.
 void sql(const QString& database, const QString& script)
 {
     QDir().mkpath(QFileInfo(database).absolutePath());
-    QProcess::execute(QStringLiteral("sqlite3"), {database, script});
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {database});
+    sqlite.write(script.toUtf8());
+    sqlite.closeWriteChannel();
+    if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
+        std::fprintf(stderr, "could not write %s\n", qPrintable(database));
 }
 
 void chromeProfile(const QString& profile)
