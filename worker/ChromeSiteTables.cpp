@@ -7,6 +7,8 @@
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -90,7 +92,9 @@ qint64 ChromeSiteTables::cleanTable(const QString& path, const QString& table, c
         !database.open(path, removal.databaseDeletion()))
         return 0;
     // The names are this program's own, quoted as identifiers; only the values come from the store.
-    // Rows go by the value that names them, not by rowid, which tables made WITHOUT ROWID lack.
+    // Rows go by the value that names them, not by rowid, which tables made WITHOUT ROWID lack; the
+    // values go as one JSON list, so that one statement (with an index of SQLite's own for the list)
+    // removes them all.
     const QString quotedTable = QLatin1Char('"') + table + QLatin1Char('"');
     const QString quotedColumn = QLatin1Char('"') + column + QLatin1Char('"');
     const auto rows = database.executeQuery(QStringLiteral("SELECT %1 AS name, COUNT(*) AS row_count FROM %2 "
@@ -98,18 +102,21 @@ qint64 ChromeSiteTables::cleanTable(const QString& path, const QString& table, c
                                                 .arg(quotedColumn, quotedTable));
     if (!rows)
         return 0; // another schema: passed over
-    QList<QVariantList> selected;
+    QJsonArray selected;
     qint64 removed = 0;
     for (const Sqlite::Row& row : *rows) {
         const QVariant name = row.value(QStringLiteral("name"));
-        if (isRemoved(name.toString(), names, keep)) {
-            selected.append(QVariantList{name});
+        // A name that is no text (a blob) names no site the browser wrote.
+        if (name.typeId() == QMetaType::QString && isRemoved(name.toString(), names, keep)) {
+            selected.append(name.toString());
             removed += row.value(QStringLiteral("row_count")).toLongLong();
         }
     }
     if (selected.isEmpty() ||
         !database.deleteInTransaction(
-            {{QStringLiteral("DELETE FROM %1 WHERE %2 = ?;").arg(quotedTable, quotedColumn), selected}}))
+            {{QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT value FROM json_each(?));")
+                  .arg(quotedTable, quotedColumn),
+              {QVariantList{QString::fromUtf8(QJsonDocument(selected).toJson(QJsonDocument::Compact))}}}}))
         return 0;
     return removed;
 }
