@@ -194,7 +194,7 @@ Timed timedWorker(const QString& worker, const QString& home, const QString& roo
             WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status)};
 }
 
-// The two records alike but for "dryRun".
+// The two records alike but for "dryRun", "time" and "durationMs".
 bool sameRecord(const QString& previewPath, const QString& passPath)
 {
     QFile previewFile(previewPath);
@@ -203,8 +203,11 @@ bool sameRecord(const QString& previewPath, const QString& passPath)
         return false;
     QJsonObject preview = QJsonDocument::fromJson(previewFile.readAll()).object();
     QJsonObject pass = QJsonDocument::fromJson(passFile.readAll()).object();
-    preview.remove(QStringLiteral("dryRun"));
-    pass.remove(QStringLiteral("dryRun"));
+    // Alike but for what says which it was, when and how long it took.
+    for (const char* key : {"dryRun", "time", "durationMs"}) {
+        preview.remove(QLatin1String(key));
+        pass.remove(QLatin1String(key));
+    }
     return !pass.isEmpty() && preview == pass;
 }
 
