@@ -115,7 +115,9 @@ private Q_SLOTS:
         Sandbox sandbox;
         const QString profile = sandbox.homePath(QStringLiteral("Default"));
         QVERIFY(QDir().mkpath(profile + QStringLiteral("/Network")));
-        // The schema Chromium's sqlite_proto key-value tables are made with.
+        // The schema Chromium's sqlite_proto key-value tables are made with: as the Chromium here wrote
+        // "Trust Tokens". Device Bound Sessions, Shared Storage and interest groups follow Chromium's
+        // source: the Chromium here writes none of them (no binding key provider, Privacy Sandbox off).
         const QString keyValue = QStringLiteral(
             "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);"
             "CREATE TABLE %1 ( key TEXT, proto BLOB, PRIMARY KEY(key));");
