@@ -1,8 +1,13 @@
 // A full pass of the built worker over a generated large home, for each browser name: wall time and
-// peak memory, after its preview (--dry-run) over the same home, and their ratio. Then the walk of
-// "/private/var/folders/" beside a plain readdir walk of the same tree.
-//   PassBench <path of Veltrane.app> [browser names; default: all seven]
+// peak memory, after its preview (--dry-run) over the same home, and their ratio. With --against, the
+// same pass of a second build's worker (a baseline) on a fresh copy of the home, alternating, and the
+// ratio of the medians. Then the walk of "/private/var/folders/" beside a plain readdir walk of the
+// same tree.
+//   PassBench <path of Veltrane.app> [--against <path of another Veltrane.app>] [browser names; default:
+//   all seven]
 #include "platform/PropertyList.h"
+#include "worker/ChromeTransportSecurity.h"
+#include "worker/MozLz4.h"
 #include "worker/WorkerAppDelegate.h"
 
 #include <QCoreApplication>
@@ -15,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,10 +39,16 @@ void file(const QString& path, const QByteArray& contents = QByteArray(512, 'x')
         out.write(contents);
 }
 
+// The script goes through standard input: as an argument, one longer than 128 KiB would not start.
 void sql(const QString& database, const QString& script)
 {
     QDir().mkpath(QFileInfo(database).absolutePath());
-    QProcess::execute(QStringLiteral("sqlite3"), {database, script});
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {database});
+    sqlite.write(script.toUtf8());
+    sqlite.closeWriteChannel();
+    if (!sqlite.waitForFinished(-1) || sqlite.exitCode() != 0)
+        std::fprintf(stderr, "could not write %s\n", qPrintable(database));
 }
 
 void chromeProfile(const QString& profile)
@@ -49,6 +61,46 @@ void chromeProfile(const QString& profile)
     sql(profile + QStringLiteral("/databases/Databases.db"), script + QStringLiteral("COMMIT;"));
     for (int i = 0; i < 2000; ++i)
         file(profile + QStringLiteral("/Local Storage/http_site%1.com_0.localstorage").arg(i));
+    // The smaller per-site stores: HSTS entries and Network Error Logging policies of 2,000 hosts.
+    QByteArrayList entries;
+    QString policies = QStringLiteral(
+        "CREATE TABLE nel_policies (nik TEXT NOT NULL, origin_scheme TEXT NOT NULL, origin_host TEXT NOT "
+        "NULL, origin_port INTEGER NOT NULL, received_ip_address TEXT NOT NULL, group_name TEXT NOT NULL, "
+        "expires_us_since_epoch INTEGER NOT NULL, success_fraction REAL NOT NULL, failure_fraction REAL NOT "
+        "NULL, is_include_subdomains INTEGER NOT NULL, last_access_us_since_epoch INTEGER NOT NULL); BEGIN;");
+    for (int i = 0; i < 2000; ++i) {
+        entries.append(
+            "{\"expiry\":1797140147.5,\"host\":\"" +
+            ChromeTransportSecurity::hostHash(QStringLiteral("a%1.site%1.com").arg(i)) +
+            "\",\"mode\":\"force-https\",\"sts_include_subdomains\":true,\"sts_observed\":1765604147.25}");
+        policies +=
+            QStringLiteral("INSERT INTO nel_policies VALUES ('[]', 'https', 'a%1.site%1.com', 443, '', "
+                           "'g', 1, 1.0, 1.0, 0, 1);")
+                .arg(i);
+    }
+    file(profile + QStringLiteral("/Network/TransportSecurity"),
+         "{\"expect_ct\":[],\"sts\":[" + entries.join(',') + "],\"version\":2}");
+    sql(profile + QStringLiteral("/Network/Reporting and NEL"), policies + QStringLiteral("COMMIT;"));
+}
+
+// Firefox's session with 500 tabs of as many sites, a cookie of each, and the older HSTS file.
+void firefoxSession(const QString& profile)
+{
+    QByteArrayList tabs;
+    QByteArrayList cookies;
+    QByteArray hsts;
+    for (int i = 0; i < 500; ++i) {
+        const QByteArray site = "site" + QByteArray::number(i) + ".com";
+        tabs.append(R"({"entries":[{"url":"https://)" + site + R"(/","title":"t"}],"storage":{"https://)" +
+                    site + R"(":{"k":"v"}}})");
+        cookies.append(R"({"host":".)" + site + R"(","name":"sid","value":"v","path":"/"})");
+        hsts += site + ":HSTS\t1\t20000\t1797140147000,1,1\n";
+    }
+    file(profile + QStringLiteral("/sessionstore.jsonlz4"),
+         MozLz4::compressed(R"({"version":["sessionrestore",1],"windows":[{"tabs":[)" + tabs.join(',') +
+                            R"(],"cookies":[)" + cookies.join(',') + "]}]}")
+             .value_or(QByteArray()));
+    file(profile + QStringLiteral("/SiteSecurityServiceState.txt"), hsts);
 }
 
 void buildHome(const QString& home, const QString& root)
@@ -65,9 +117,10 @@ void buildHome(const QString& home, const QString& root)
         for (int i = 0; i < 50000; ++i)
             script += QStringLiteral("INSERT INTO webappsstore2 VALUES ('moc.%1etis.:http:80', 'k', 'v');")
                           .arg(i % 5000);
-        sql(home + QStringLiteral("/Library/Application Support/Firefox/Profiles/") + QLatin1String(profile) +
-                QStringLiteral("/webappsstore.sqlite"),
-            script + QStringLiteral("COMMIT;"));
+        const QString folder =
+            home + QStringLiteral("/Library/Application Support/Firefox/Profiles/") + QLatin1String(profile);
+        sql(folder + QStringLiteral("/webappsstore.sqlite"), script + QStringLiteral("COMMIT;"));
+        firefoxSession(folder);
     }
     for (int i = 0; i < 2000; ++i)
         file(home +
@@ -158,6 +211,28 @@ bool sameRecord(const QString& previewPath, const QString& passPath)
     return !pass.isEmpty() && preview == pass;
 }
 
+QString workerIn(const QString& bundle)
+{
+    return bundle + QStringLiteral("/Contents/Resources/VeltraneWorker.app/Contents/MacOS/VeltraneWorker");
+}
+
+// One pass of `worker` on a freshly built home; its wall time.
+double passOnFreshHome(const QString& worker, const QByteArray& browser)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/pass-bench-XXXXXX"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    const QString root = dir.filePath(QStringLiteral("root"));
+    buildHome(home, root);
+    return timedWorker(worker, home, root, {"--json", browser}, dir.filePath(QStringLiteral("pass.json")))
+        .seconds;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -167,15 +242,19 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: PassBench <Veltrane.app>\n");
         return 2;
     }
-    const QString worker =
-        QString::fromLocal8Bit(argv[1]) +
-        QStringLiteral("/Contents/Resources/VeltraneWorker.app/Contents/MacOS/VeltraneWorker");
+    const QString worker = workerIn(QString::fromLocal8Bit(argv[1]));
+    QStringList arguments = QCoreApplication::arguments().mid(2);
+    QString baseline;
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--against")) {
+        baseline = workerIn(arguments.at(1));
+        arguments = arguments.mid(2);
+    }
     QStringList browsers{QStringLiteral("Safari"),        QStringLiteral("WebKit"),
                          QStringLiteral("Google Chrome"), QStringLiteral("Chromium"),
                          QStringLiteral("Camino"),        QStringLiteral("Firefox"),
                          QStringLiteral("Opera")};
-    if (argc > 2)
-        browsers = QCoreApplication::arguments().mid(2);
+    if (!arguments.isEmpty())
+        browsers = arguments;
     for (const QString& name : browsers) {
         const QByteArray browser = name.toUtf8();
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/pass-bench-XXXXXX"));
@@ -194,6 +273,19 @@ int main(int argc, char* argv[])
             preview.seconds / pass.seconds, preview.peakMiB, preview.exit);
         std::printf("%-14s the preview's record is the pass's: %s\n", browser.constData(),
                     sameRecord(previewRecord, passRecord) ? "yes" : "NO");
+        if (!baseline.isEmpty()) {
+            constexpr int rounds = 3;
+            QList<double> ours;
+            QList<double> theirs;
+            for (int round = 0; round < rounds; ++round) {
+                ours.append(passOnFreshHome(worker, browser));
+                theirs.append(passOnFreshHome(baseline, browser));
+            }
+            std::printf("%-14s against the baseline (%d passes each, alternating): median %7.3f s, baseline "
+                        "median %7.3f s, ratio %.2f\n",
+                        browser.constData(), rounds, median(ours), median(theirs),
+                        median(ours) / median(theirs));
+        }
         std::fflush(stdout);
     }
 

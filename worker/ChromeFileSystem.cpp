@@ -60,6 +60,8 @@ qint64 ChromeFileSystem::clean(const QString& folder, const KeepList& keep, cons
                     LevelDbEdit::utf8Text(LevelDbEdit::view(it->key()).substr(originPrefix.size()));
                 const auto origin =
                     identifier ? ChromeSiteData::originOfIdentifier(*identifier) : std::nullopt;
+                if (origin)
+                    removal.namedHosts().addOrigin(*origin);
                 if (origin && SiteOrigin::isRemoved(*origin, keep))
                     selected.emplace_back(it->key().ToString(), std::string(value), *origin);
                 else

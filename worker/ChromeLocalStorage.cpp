@@ -47,7 +47,8 @@ struct Selection
 };
 
 // Reads every key once; nullopt when the database is of another version or does not read cleanly.
-std::optional<Selection> select(leveldb::DB& db, const KeepList& keep)
+// The hosts of every storage key go to `named`.
+std::optional<Selection> select(leveldb::DB& db, const KeepList& keep, NamedHosts& named)
 {
     Selection selection;
     leveldb::ReadOptions options;
@@ -70,6 +71,8 @@ std::optional<Selection> select(leveldb::DB& db, const KeepList& keep)
         if (*storageKey != lastKey) {
             lastKey = std::string(*storageKey);
             const auto text = LevelDbEdit::utf8Text(*storageKey);
+            if (text)
+                named.addOrigin(*text);
             lastRemoved = text && SiteOrigin::isRemoved(*text, keep);
             if (lastRemoved) {
                 selection.storageKeys.insert(lastKey);
@@ -90,20 +93,19 @@ qint64 ChromeLocalStorage::cleanLevelDb(const QString& folder, const KeepList& k
     if (keep.keepsAll())
         return 0;
     QSet<QString> origins;
-    const bool deleted =
-        LevelDbEdit::run(folder, std::string(versionKey), removal, [&keep, &origins](leveldb::DB& db) {
-            std::optional<LevelDbEdit::Deletions> deletions;
-            if (const auto selection = select(db, keep)) {
-                deletions.emplace();
-                for (const std::string& storageKey : selection->storageKeys) {
-                    deletions->prefixes.push_back(std::string(dataPrefix) + storageKey + '\0');
-                    deletions->keys.push_back(std::string(metaPrefix) + storageKey);
-                    deletions->keys.push_back(std::string(metaAccessPrefix) + storageKey);
-                }
-                origins = selection->origins;
+    const bool deleted = LevelDbEdit::run(folder, std::string(versionKey), removal, [&](leveldb::DB& db) {
+        std::optional<LevelDbEdit::Deletions> deletions;
+        if (const auto selection = select(db, keep, removal.namedHosts())) {
+            deletions.emplace();
+            for (const std::string& storageKey : selection->storageKeys) {
+                deletions->prefixes.push_back(std::string(dataPrefix) + storageKey + '\0');
+                deletions->keys.push_back(std::string(metaPrefix) + storageKey);
+                deletions->keys.push_back(std::string(metaAccessPrefix) + storageKey);
             }
-            return deletions;
-        });
+            origins = selection->origins;
+        }
+        return deletions;
+    });
     if (!deleted)
         return 0;
     removal.sites().addOrigins(origins, SiteTally::Kind::Storage);
@@ -127,6 +129,8 @@ qint64 ChromeLocalStorage::cleanSqlite(const QString& path, const KeepList& keep
         const QByteArray storageKey = row.value(QStringLiteral("storage_key")).toByteArray();
         const auto text =
             LevelDbEdit::utf8Text(std::string_view(storageKey.constData(), size_t(storageKey.size())));
+        if (text)
+            removal.namedHosts().addOrigin(*text);
         if (text && SiteOrigin::isRemoved(*text, keep)) {
             selected.append(QVariantList{row.value(QStringLiteral("row_id"))});
             origins.insert(SiteOrigin::ownOrigin(*text));

@@ -58,7 +58,8 @@ struct Selection
 class Reader
 {
 public:
-    Reader(leveldb::DB& db, const KeepList& keep) : m_db(db), m_keep(keep)
+    // The hosts of every registration's storage key go to `named`.
+    Reader(leveldb::DB& db, const KeepList& keep, NamedHosts& named) : m_db(db), m_keep(keep), m_named(named)
     {
         m_options.fill_cache = false;
         m_options.verify_checksums = true;
@@ -97,6 +98,7 @@ private:
                 const auto registration = ChromeServiceWorkers::registrationOf(key, value);
                 if (!registration)
                     return false;
+                m_named.addOrigin(registration->storageKey);
                 if (SiteOrigin::isRemoved(registration->storageKey, m_keep)) {
                     m_removedIds.insert(registration->id);
                     m_removedVersions.insert(registration->versionId);
@@ -191,6 +193,7 @@ private:
 
     leveldb::DB& m_db;
     const KeepList& m_keep;
+    NamedHosts& m_named;
     leveldb::ReadOptions m_options;
     QSet<qint64> m_removedIds;
     QSet<qint64> m_removedVersions;
@@ -253,7 +256,7 @@ qint64 ChromeServiceWorkers::clean(const QString& profileFolder, const KeepList&
     Selection selection;
     const bool deleted = LevelDbEdit::run(database, std::string(versionKey), removal, [&](leveldb::DB& db) {
         std::optional<LevelDbEdit::Deletions> deletions;
-        if (!Reader(db, keep).read(&selection))
+        if (!Reader(db, keep, removal.namedHosts()).read(&selection))
             return deletions;
         readWhole = true;
         deletions.emplace();

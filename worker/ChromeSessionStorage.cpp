@@ -36,8 +36,8 @@ qint64 ChromeSessionStorage::clean(const QString& folder, const KeepList& keep, 
     if (keep.keepsAll())
         return 0;
     QSet<QString> origins;
-    const bool deleted =
-        LevelDbEdit::run(folder, std::string(versionKey), removal, [&keep, &origins](leveldb::DB& db) {
+    const bool deleted = LevelDbEdit::run(
+        folder, std::string(versionKey), removal, [&keep, &origins, &removal](leveldb::DB& db) {
             leveldb::ReadOptions options;
             options.fill_cache = false;
             options.verify_checksums = true;
@@ -56,6 +56,8 @@ qint64 ChromeSessionStorage::clean(const QString& folder, const KeepList& keep, 
                 if (key[storageKeyOffset - 1] != '-' || !isMapNumber(map))
                     return deletions; // not the layout the browser reads: left to the browser
                 const auto storageKey = LevelDbEdit::utf8Text(key.substr(storageKeyOffset));
+                if (storageKey)
+                    removal.namedHosts().addOrigin(*storageKey);
                 if (!storageKey || !SiteOrigin::isRemoved(*storageKey, keep)) {
                     keptMaps.emplace(map);
                     continue;

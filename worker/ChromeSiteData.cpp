@@ -68,6 +68,8 @@ qint64 ChromeSiteData::cleanIndexedDb(const QString& folder, const KeepList& kee
     qint64 removed = 0;
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         const auto origin = originOfIdentifier(it.key());
+        if (origin)
+            removal.namedHosts().addOrigin(*origin);
         if (!origin || !SiteOrigin::isRemoved(*origin, keep))
             continue;
         const QByteArray lock = DirectoryListing::appending(
@@ -103,6 +105,8 @@ qint64 ChromeSiteData::cleanCacheStorage(const QString& folder, const KeepList& 
             if (const auto index = SmallFile::readAt(cache.get(), "index.txt", cacheIndexLimit))
                 origin = originOfCacheIndex(*index);
         }
+        if (origin)
+            removal.namedHosts().addOrigin(*origin);
         if (!origin || !SiteOrigin::isRemoved(*origin, keep))
             continue;
         removal.removeAt(folderFd.get(), entry.name);
@@ -127,6 +131,7 @@ qint64 ChromeSiteData::cleanBuckets(const QString& folder, const KeepList& keep,
     for (const Sqlite::Row& row : rows.value_or(Sqlite::Rows())) {
         const QString storageKey = row.value(QStringLiteral("storage_key")).toString();
         const QByteArray id = row.value(QStringLiteral("id")).toString().toLatin1();
+        removal.namedHosts().addOrigin(storageKey);
         if (!SiteOrigin::isRemoved(storageKey, keep) || !DirectoryListing::isPlainName(id))
             continue;
         const auto type = DirectoryListing::typeAt(folderFd.get(), id);

@@ -7,6 +7,8 @@
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -20,28 +22,45 @@ struct SiteTable
 
 using Names = ChromeSiteTables::Names;
 
-// Per store, its tables that name a site; rows of other tables depend on these or name none.
+// Per store, its tables that name a site; rows of other tables depend on these or name none. A table
+// whose rows name two sites is listed once per column: a row stays only while both are kept.
 constexpr SiteTable siteTables[] = {
     {"Reporting and NEL", "nel_policies", "origin_host", Names::Host},
     {"Reporting and NEL", "reporting_endpoints", "origin_host", Names::Host},
     {"Reporting and NEL", "reporting_endpoint_groups", "origin_host", Names::Host},
     {"Trust Tokens", "trust_tokens_issuer_config", "key", Names::Origin},
     {"Trust Tokens", "trust_tokens_toplevel_config", "key", Names::Origin},
+    {"Trust Tokens", "trust_tokens_issuer_toplevel_pair_config", "key", Names::OriginPair},
+    {"Device Bound Sessions", "dbsc_session_tbl", "key", Names::Origin},
     {"Shared Dictionary/db", "dictionaries", "frame_origin", Names::Origin},
     {"MediaDeviceSalts", "media_device_salts", "storage_key", Names::Origin},
-    {"Shared Storage", "values_mapping", "context_origin", Names::Origin},
-    {"Shared Storage", "per_origin_mapping", "context_origin", Names::Origin},
-    {"Shared Storage", "budget_mapping", "context_site", Names::Origin},
-    {"Interest Groups", "interest_groups", "owner", Names::Origin},
-    {"Interest Groups", "join_history", "owner", Names::Origin},
-    {"Interest Groups", "bid_history", "owner", Names::Origin},
-    {"Interest Groups", "win_history", "owner", Names::Origin},
+    {"SharedStorage", "values_mapping", "context_origin", Names::Origin},
+    {"SharedStorage", "per_origin_mapping", "context_origin", Names::Origin},
+    {"SharedStorage", "budget_mapping", "context_site", Names::Origin},
+    {"InterestGroups", "interest_groups", "owner", Names::Origin},
+    {"InterestGroups", "join_history", "owner", Names::Origin},
+    {"InterestGroups", "bid_history", "owner", Names::Origin},
+    {"InterestGroups", "win_history", "owner", Names::Origin},
+    {"InterestGroups", "view_and_click_events", "provider_origin", Names::Origin},
+    {"InterestGroups", "view_and_click_events", "eligible_origin", Names::Origin},
 };
 
 bool isRemoved(const QString& name, Names names, const KeepList& keep)
 {
-    if (names == Names::Origin)
+    switch (names) {
+    case Names::Origin:
         return SiteOrigin::isRemoved(name, keep);
+    case Names::OriginPair: {
+        // "<issuer> <top-level origin>": a space is in neither serialization.
+        const qsizetype space = name.indexOf(QLatin1Char(' '));
+        if (space < 0)
+            return SiteOrigin::isRemoved(name, keep);
+        return SiteOrigin::isRemoved(QStringView(name).left(space), keep) ||
+               SiteOrigin::isRemoved(QStringView(name).mid(space + 1), keep);
+    }
+    case Names::Host:
+        break;
+    }
     const auto site = WorkerExtras::siteWithDomainName(name);
     return !name.isEmpty() && keep.removes(site);
 }
@@ -73,24 +92,31 @@ qint64 ChromeSiteTables::cleanTable(const QString& path, const QString& table, c
         !database.open(path, removal.databaseDeletion()))
         return 0;
     // The names are this program's own, quoted as identifiers; only the values come from the store.
+    // Rows go by the value that names them, not by rowid, which tables made WITHOUT ROWID lack; the
+    // values go as one JSON list, so that one statement (with an index of SQLite's own for the list)
+    // removes them all.
     const QString quotedTable = QLatin1Char('"') + table + QLatin1Char('"');
-    const auto rows = database.executeQuery(
-        QStringLiteral("SELECT rowid AS row_id, \"%1\" AS name FROM %2;").arg(column, quotedTable));
+    const QString quotedColumn = QLatin1Char('"') + column + QLatin1Char('"');
+    const auto rows = database.executeQuery(QStringLiteral("SELECT %1 AS name, COUNT(*) AS row_count FROM %2 "
+                                                           "WHERE %1 IS NOT NULL GROUP BY %1;")
+                                                .arg(quotedColumn, quotedTable));
     if (!rows)
         return 0; // another schema: passed over
-    QList<QVariantList> selected;
+    QJsonArray selected;
+    qint64 removed = 0;
     for (const Sqlite::Row& row : *rows) {
         const QVariant name = row.value(QStringLiteral("name"));
-        if (!name.isNull() && isRemoved(name.toString(), names, keep))
-            selected.append(QVariantList{row.value(QStringLiteral("row_id"))});
+        // A name that is no text (a blob) names no site the browser wrote.
+        if (name.typeId() == QMetaType::QString && isRemoved(name.toString(), names, keep)) {
+            selected.append(name.toString());
+            removed += row.value(QStringLiteral("row_count")).toLongLong();
+        }
     }
-    if (selected.isEmpty())
+    if (selected.isEmpty() ||
+        !database.deleteInTransaction(
+            {{QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT value FROM json_each(?));")
+                  .arg(quotedTable, quotedColumn),
+              {QVariantList{QString::fromUtf8(QJsonDocument(selected).toJson(QJsonDocument::Compact))}}}}))
         return 0;
-    Sqlite::Transaction transaction(database);
-    if (!transaction.isActive() ||
-        !database.executeNonQuery(QStringLiteral("DELETE FROM %1 WHERE rowid = ?;").arg(quotedTable),
-                                  selected) ||
-        !transaction.commit())
-        return 0;
-    return selected.size();
+    return removed;
 }

@@ -7,9 +7,10 @@
 
 // The per-site rows of the smaller SQLite stores of one Chromium-family profile folder, each found in
 // the profile or in its "Network" folder: Reporting and Network Error Logging ("Reporting and NEL"),
-// Private State Tokens ("Trust Tokens"), compression dictionaries ("Shared Dictionary/db"), the salts
-// that make media device ids per site ("MediaDeviceSalts"), Shared Storage ("Shared Storage") and the
-// Protected Audience interest groups ("Interest Groups").
+// Private State Tokens ("Trust Tokens"), device bound sessions ("Device Bound Sessions"), compression
+// dictionaries ("Shared Dictionary/db"), the salts that make media device ids per site
+// ("MediaDeviceSalts"), Shared Storage ("SharedStorage") and the Protected Audience interest groups
+// ("InterestGroups").
 class ChromeSiteTables
 {
 public:
@@ -23,8 +24,9 @@ public:
     // How a column names its site.
     enum class Names
     {
-        Origin, // a serialized origin or storage key ("https://a.com", "https://a.com/^0https://b.com")
-        Host    // a host name
+        Origin,    // a serialized origin or storage key ("https://a.com", "https://a.com/^0https://b.com")
+        Host,      // a host name
+        OriginPair // two origins, space-separated; the row goes when either is not kept
     };
     // The rows of `table` in the database at `path` whose `column` names a site not kept, deleted in one
     // transaction. Returns the number of rows removed.

@@ -2,9 +2,7 @@
 
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
-#include "worker/ChromeSiteData.h"
 #include "worker/JsonText.h"
-#include "worker/SiteOrigin.h"
 #include "worker/Sqlite.h"
 #include "worker/StoreFileEdit.h"
 #include "worker/WorkerExtras.h"
@@ -60,7 +58,7 @@ qint64 ChromeTransportSecurity::clean(const QString& profileFolder, const KeepLi
             continue;
         if (!listed) {
             listed.emplace();
-            for (const QString& host : listedHosts(profileFolder, keep))
+            for (const QString& host : listedHosts(profileFolder, keep, removal.namedHosts().hosts()))
                 listed->insert(hostHash(host));
         }
         removed += StoreFileEdit::run(path, fileLimit, removal,
@@ -72,7 +70,8 @@ qint64 ChromeTransportSecurity::clean(const QString& profileFolder, const KeepLi
     return removed;
 }
 
-QSet<QString> ChromeTransportSecurity::listedHosts(const QString& profileFolder, const KeepList& keep)
+QSet<QString> ChromeTransportSecurity::listedHosts(const QString& profileFolder, const KeepList& keep,
+                                                   const QSet<QString>& storeHosts)
 {
     QSet<QString> hosts;
     for (const QString& site : keep.keepsEverySite ? keep.exceptSites : keep.sites) {
@@ -88,19 +87,9 @@ QSet<QString> ChromeTransportSecurity::listedHosts(const QString& profileFolder,
                 hosts.insert(host.toLower());
         }
     }
-    // Hosts of kept origins' stores, as the IndexedDB folders name them
-    // ("https_a.example.com_0.indexeddb.leveldb").
-    for (const DirectoryEntry& entry :
-         DirectoryListing::list(BrowserFolders::appending(profileFolder, QStringLiteral("IndexedDB")))
-             .value_or(QList<DirectoryEntry>())) {
-        const QString name = entry.displayName();
-        const qsizetype suffix = name.indexOf(QLatin1String(".indexeddb."));
-        if (entry.type != DirectoryEntry::Type::Directory || suffix <= 0)
-            continue;
-        const auto origin = ChromeSiteData::originOfIdentifier(QStringView(name).left(suffix));
-        const auto host = origin ? SiteOrigin::webHost(*origin) : std::nullopt;
-        if (host && isListed(*host, keep))
-            hosts.insert(host->toLower());
+    for (const QString& host : storeHosts) {
+        if (isListed(host, keep))
+            hosts.insert(host.toLower());
     }
     for (const char* file : {"Login Data", "Login Data For Account"}) {
         for (const QString& origin :

@@ -13,9 +13,10 @@
 // ("Network/TransportSecurity", or "TransportSecurity" in older profiles): JSON whose entries name
 // their host only by the base64 of its SHA-256 hash. Since a hash cannot be judged by its site, an
 // entry stays only when it is the hash of a host of a kept site that the profile itself names (the
-// hosts of its cookies, the origins of its saved logins, the origins of its IndexedDB stores) or of a kept
-// site itself (with "www."). While every site is kept, only the entries of such hosts of the sites
-// that go are removed.
+// hosts of its cookies, the origins of its saved logins, the origins its site stores named as the pass
+// read them: local and session storage, IndexedDB, Cache Storage, service workers, storage buckets,
+// file systems) or of a kept site itself (with "www."). While every site is kept, only the entries of
+// such hosts of the sites that go are removed. Runs after the profile's site stores were read.
 class ChromeTransportSecurity
 {
 public:
@@ -26,9 +27,10 @@ public:
     [[nodiscard]] static qint64 clean(const QString& profileFolder, const KeepList& keep,
                                       const SecureRemoval& removal);
 
-    // The hosts of kept sites that the profile names; while every site is kept, those of the sites
-    // that go.
-    [[nodiscard]] static QSet<QString> listedHosts(const QString& profileFolder, const KeepList& keep);
+    // The hosts of kept sites that the profile's cookies and saved logins name, or that are among
+    // `storeHosts` (those its site stores named); while every site is kept, those of the sites that go.
+    [[nodiscard]] static QSet<QString> listedHosts(const QString& profileFolder, const KeepList& keep,
+                                                   const QSet<QString>& storeHosts);
 
     // How the browser names a host in the file: base64 of the SHA-256 of its DNS wire form
     // ("\x07example\x03com\x00"); empty for a name that has no such form.

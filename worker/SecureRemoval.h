@@ -2,6 +2,7 @@
 
 #include "platform/FileResult.h"
 #include "worker/CacheBytes.h"
+#include "worker/NamedHosts.h"
 #include "worker/SiteTally.h"
 #include "worker/Sqlite.h"
 
@@ -66,6 +67,8 @@ public:
     [[nodiscard]] RemovalTally tally() const { return {m_tally->refused, m_tally->failed}; }
     // What the steps removed through this rule or its copies, by site.
     [[nodiscard]] SiteTally& sites() const { return m_tally->sites; }
+    // The hosts of the origins the steps' site stores named, kept or not.
+    [[nodiscard]] NamedHosts& namedHosts() const { return m_tally->namedHosts; }
     // The bytes removed through the copies made by countingBytes().
     [[nodiscard]] qint64 cacheBytes() const { return m_tally->cacheBytes; }
 
@@ -77,6 +80,7 @@ private:
         std::atomic<qint64> failed{0};
         std::atomic<qint64> cacheBytes{0};
         SiteTally sites;
+        NamedHosts namedHosts;
     };
 
     FileResult counted(FileResult result) const;

@@ -110,7 +110,12 @@ private Q_SLOTS:
         const QStringList scriptsBefore = namesIn(profile + QLatin1Char('/') + scriptCache);
         QCOMPARE(scriptsBefore.size(), 4 + 1); // one script per registration, and the cache's index
 
-        QCOMPARE(ChromeServiceWorkers::clean(profile, keepFavourite, SecureRemoval(false)), 2);
+        const SecureRemoval removal(false);
+        QCOMPARE(ChromeServiceWorkers::clean(profile, keepFavourite, removal), 2);
+        // Every registration's host, kept or not, is on the pass's record for the HSTS step.
+        QCOMPARE(removal.namedHosts().hosts(),
+                 (QSet<QString>{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"),
+                                QStringLiteral("127.0.0.3")}));
         const auto after = readLevelDb(profile + QLatin1Char('/') + database);
         QVERIFY(after);
         QVERIFY(!anyKeyNames(*after, "127.0.0.2"));

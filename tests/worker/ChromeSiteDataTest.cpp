@@ -21,7 +21,6 @@
 #include <QTest>
 
 #include <leveldb/db.h>
-#include <leveldb/write_batch.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,20 +52,6 @@ QMap<QByteArray, QByteArray> entriesOf(const QMap<QByteArray, QByteArray>& entri
             selected.insert(it.key(), it.value());
     }
     return selected;
-}
-
-bool writeLevelDb(const QString& folder, const QList<std::pair<QByteArray, QByteArray>>& entries)
-{
-    leveldb::Options options;
-    options.create_if_missing = true;
-    leveldb::DB* opened = nullptr;
-    if (!leveldb::DB::Open(options, QFile::encodeName(folder).toStdString(), &opened).ok())
-        return false;
-    std::unique_ptr<leveldb::DB> db(opened);
-    leveldb::WriteBatch batch;
-    for (const auto& [key, value] : entries)
-        batch.Put(key.toStdString(), value.toStdString());
-    return db->Write(leveldb::WriteOptions(), &batch).ok();
 }
 
 // A database of `origins` origins with `keys` entries of 1 KiB each; origin 0 is 127.0.0.1.

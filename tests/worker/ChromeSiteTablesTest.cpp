@@ -107,6 +107,87 @@ private Q_SLOTS:
         QCOMPARE(ChromeSiteTables::clean(profile, KeepList{{}, true}, SecureRemoval(false)), 0);
     }
 
+    // The key-value stores keyed by site or by an issuer and top-level pair, and tables made WITHOUT
+    // ROWID: the rows of other sites go, a pair goes when either side is not kept, the favourite's rows
+    // stay byte for byte.
+    void keyedAndWithoutRowidTablesLoseOtherSites()
+    {
+        Sandbox sandbox;
+        const QString profile = sandbox.homePath(QStringLiteral("Default"));
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/Network")));
+        // The schema Chromium's sqlite_proto key-value tables are made with: as the Chromium here wrote
+        // "Trust Tokens". Device Bound Sessions, Shared Storage and interest groups follow Chromium's
+        // source: the Chromium here writes none of them (no binding key provider, Privacy Sandbox off).
+        const QString keyValue = QStringLiteral(
+            "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);"
+            "CREATE TABLE %1 ( key TEXT, proto BLOB, PRIMARY KEY(key));");
+        const QString sessions = profile + QStringLiteral("/Network/Device Bound Sessions");
+        QVERIFY(
+            create(sessions, keyValue.arg(QStringLiteral("dbsc_session_tbl")),
+                   {QStringLiteral("INSERT INTO dbsc_session_tbl VALUES ('https://example.com', x'0a01');"),
+                    QStringLiteral("INSERT INTO dbsc_session_tbl VALUES ('https://tracker.com', x'0a02');"),
+                    QStringLiteral("INSERT INTO dbsc_session_tbl VALUES (NULL, x'0a03');")}));
+        const QString tokens = profile + QStringLiteral("/Trust Tokens");
+        QVERIFY(create(
+            tokens,
+            keyValue.arg(QStringLiteral("trust_tokens_issuer_toplevel_pair_config")) +
+                QStringLiteral(
+                    ";CREATE TABLE trust_tokens_issuer_config ( key TEXT, proto BLOB, PRIMARY KEY(key))"),
+            {QStringLiteral("INSERT INTO trust_tokens_issuer_toplevel_pair_config VALUES "
+                            "('https://issuer.example.com https://example.com', x'01');"),
+             QStringLiteral("INSERT INTO trust_tokens_issuer_toplevel_pair_config VALUES "
+                            "('https://tracker.com https://example.com', x'02');"),
+             QStringLiteral("INSERT INTO trust_tokens_issuer_toplevel_pair_config VALUES "
+                            "('https://example.com https://tracker.com', x'03');"),
+             QStringLiteral(
+                 "INSERT INTO trust_tokens_issuer_config VALUES ('https://it''s.tracker.com', x'04');")}));
+        // Shared Storage as Chromium creates it: its value tables have no rowid.
+        const QString shared = profile + QStringLiteral("/SharedStorage");
+        QVERIFY(create(
+            shared,
+            QStringLiteral(
+                "CREATE TABLE values_mapping(context_origin TEXT NOT NULL,key BLOB NOT NULL,value BLOB "
+                "NOT NULL,last_used_time INTEGER NOT NULL,PRIMARY KEY(context_origin,key)) WITHOUT ROWID;"
+                "CREATE TABLE per_origin_mapping(context_origin TEXT NOT NULL PRIMARY KEY,creation_time "
+                "INTEGER NOT NULL,num_bytes INTEGER NOT NULL) WITHOUT ROWID;"
+                "CREATE TABLE budget_mapping(id INTEGER NOT NULL PRIMARY KEY,context_site TEXT NOT "
+                "NULL,time_stamp INTEGER NOT NULL,bits_debit REAL NOT NULL)"),
+            {QStringLiteral("INSERT INTO values_mapping VALUES ('https://a.example.com', x'6b', x'01', 1);"),
+             QStringLiteral("INSERT INTO values_mapping VALUES ('https://tracker.com', x'6b', x'02', 1);"),
+             QStringLiteral("INSERT INTO values_mapping VALUES ('https://tracker.com', x'6c', x'03', 1);"),
+             QStringLiteral("INSERT INTO per_origin_mapping VALUES ('https://tracker.com', 1, 2);"),
+             QStringLiteral("INSERT INTO budget_mapping VALUES (1, 'https://tracker.com', 1, 1.0);")}));
+        const QString groups = profile + QStringLiteral("/InterestGroups");
+        QVERIFY(create(groups,
+                       QStringLiteral("CREATE TABLE view_and_click_events(provider_origin TEXT NOT NULL,"
+                                      "eligible_origin TEXT NOT NULL,uncompacted_view_events BLOB NOT NULL,"
+                                      "PRIMARY KEY(provider_origin, eligible_origin))"),
+                       {QStringLiteral("INSERT INTO view_and_click_events VALUES "
+                                       "('https://example.com', 'https://a.example.com', x'01');"),
+                        QStringLiteral("INSERT INTO view_and_click_events VALUES "
+                                       "('https://example.com', 'https://tracker.com', x'02');"),
+                        QStringLiteral("INSERT INTO view_and_click_events VALUES "
+                                       "('https://tracker.com', 'https://example.com', x'03');")}));
+
+        QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(true)), 1 + 3 + 4 + 2);
+        QCOMPARE(
+            column(sessions, QStringLiteral("SELECT quote(key) || quote(proto) FROM dbsc_session_tbl")),
+            (QStringList{QStringLiteral("'https://example.com'X'0A01'"), QStringLiteral("NULLX'0A03'")}));
+        QCOMPARE(
+            column(tokens,
+                   QStringLiteral("SELECT key || hex(proto) FROM trust_tokens_issuer_toplevel_pair_config")),
+            QStringList{QStringLiteral("https://issuer.example.com https://example.com01")});
+        QVERIFY(column(tokens, QStringLiteral("SELECT key FROM trust_tokens_issuer_config")).isEmpty());
+        QCOMPARE(column(shared, QStringLiteral("SELECT context_origin || hex(value) FROM values_mapping")),
+                 QStringList{QStringLiteral("https://a.example.com01")});
+        QVERIFY(column(shared, QStringLiteral("SELECT * FROM per_origin_mapping")).isEmpty());
+        QVERIFY(column(shared, QStringLiteral("SELECT * FROM budget_mapping")).isEmpty());
+        QCOMPARE(
+            column(groups, QStringLiteral("SELECT hex(uncompacted_view_events) FROM view_and_click_events")),
+            QStringList{QStringLiteral("01")});
+        QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(false)), 0);
+    }
+
     // A store of another schema, or that is no database, stays as it is.
     void otherSchemasStay()
     {
@@ -121,10 +202,10 @@ private Q_SLOTS:
         QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(false)), 0);
         QCOMPARE(column(tokens, QStringLiteral("SELECT issuer FROM trust_tokens_issuer_config")),
                  QStringList{QStringLiteral("https://tracker.com")});
-        QVERIFY(sandbox.writeFile(QStringLiteral("Default/Interest Groups"), "not a database"));
+        QVERIFY(sandbox.writeFile(QStringLiteral("Default/InterestGroups"), "not a database"));
         QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(false)), 0);
-        QVERIFY(QFile::link(tokens, profile + QStringLiteral("/Shared Storage")));
-        QCOMPARE(ChromeSiteTables::cleanTable(profile + QStringLiteral("/Shared Storage"),
+        QVERIFY(QFile::link(tokens, profile + QStringLiteral("/SharedStorage")));
+        QCOMPARE(ChromeSiteTables::cleanTable(profile + QStringLiteral("/SharedStorage"),
                                               QStringLiteral("trust_tokens_issuer_config"),
                                               QStringLiteral("issuer"), ChromeSiteTables::Names::Origin,
                                               keepExample, SecureRemoval(false)),

@@ -1,6 +1,7 @@
 #include "worker/ChromeTransportSecurity.h"
 #include "Sandbox.h"
 #include "SiteDataSupport.h"
+#include "worker/ChromeSiteData.h"
 #include "worker/JsonText.h"
 #include "worker/Sqlite.h"
 
@@ -80,14 +81,12 @@ private Q_SLOTS:
         QVERIFY(logins.executeNonQuery(
             QStringLiteral("INSERT INTO logins VALUES ('https://login.example.com/signin');")));
         logins.close();
-        for (const char* store :
-             {"https_idb.example.com_0.indexeddb.leveldb", "https_x.tracker.com_0.indexeddb.leveldb",
-              "idb.example.com.indexeddb.blob"})
-            QVERIFY(QDir().mkpath(profile + QStringLiteral("/IndexedDB/") + QLatin1String(store)));
-        QCOMPARE(ChromeTransportSecurity::listedHosts(profile, keepExample),
-                 (QSet<QString>{QStringLiteral("example.com"), QStringLiteral("www.example.com"),
-                                QStringLiteral("accounts.example.com"), QStringLiteral("login.example.com"),
-                                QStringLiteral("idb.example.com")}));
+        QCOMPARE(
+            ChromeTransportSecurity::listedHosts(
+                profile, keepExample, {QStringLiteral("IDB.example.com"), QStringLiteral("x.tracker.com")}),
+            (QSet<QString>{QStringLiteral("example.com"), QStringLiteral("www.example.com"),
+                           QStringLiteral("accounts.example.com"), QStringLiteral("login.example.com"),
+                           QStringLiteral("idb.example.com")}));
 
         const QStringList kept{QStringLiteral("example.com"), QStringLiteral("accounts.example.com"),
                                QStringLiteral("login.example.com")};
@@ -120,6 +119,44 @@ private Q_SLOTS:
         const KeepList allButTracker{{}, true, {QStringLiteral("tracker.com")}};
         QCOMPARE(ChromeTransportSecurity::clean(profile, allButTracker, SecureRemoval(false)), 1);
         QCOMPARE(fileBytes(file), stateOf({kept[0], gone[1], gone[3]}));
+    }
+
+    // The hosts of kept origins that the profile's site stores name stay, read as the pass cleans those
+    // stores: a host named only by local storage, session storage or IndexedDB keeps its entry; the
+    // other sites' hosts and unnamed hosts go.
+    void hostsOfKeptStoresStay()
+    {
+        Sandbox sandbox;
+        const QString profile = sandbox.homePath(QStringLiteral("Default"));
+        QVERIFY(
+            QDir().mkpath(profile + QStringLiteral("/IndexedDB/https_idb.example.com_0.indexeddb.leveldb")));
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/Local Storage")));
+        QVERIFY(writeLevelDb(profile + QStringLiteral("/Local Storage/leveldb"),
+                             {{"VERSION", "1"},
+                              {"META:https://ls.example.com", "m"},
+                              {QByteArray("_https://ls.example.com\0k", 25), "\1v"},
+                              {"META:https://ls.tracker.com", "m"},
+                              {QByteArray("_https://ls.tracker.com\0k", 25), "\1v"}}));
+        QVERIFY(writeLevelDb(profile + QStringLiteral("/Session Storage"),
+                             {{"version", "1"},
+                              {"namespace-0a1b2c3d_4e5f_6789_abcd_ef0123456789-https://ss.example.com/", "1"},
+                              {"map-1-k", "v"}}));
+        const QStringList kept{QStringLiteral("ls.example.com"), QStringLiteral("ss.example.com"),
+                               QStringLiteral("idb.example.com"), QStringLiteral("www.example.com")};
+        const QStringList gone{QStringLiteral("ls.tracker.com"), QStringLiteral("other.example.com")};
+        const QString file = profile + QStringLiteral("/TransportSecurity");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(stateOf({gone[0], kept[0], kept[1], gone[1], kept[2], kept[3]}));
+        out.close();
+
+        const SecureRemoval removal(false);
+        QCOMPARE(ChromeSiteData::clean(profile, keepExample, removal), 1); // ls.tracker.com's storage
+        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, removal), 2);
+        QCOMPARE(fileBytes(file), stateOf(kept));
+        // Without the stores' hosts (the stores not read), their kept hosts' entries would go too.
+        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 3);
+        QCOMPARE(fileBytes(file), stateOf({kept[3]}));
     }
 
     // Older profiles keep the file beside the cookies; entries of other shapes and the other lists

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <leveldb/db.h>
+#include <leveldb/write_batch.h>
 
 namespace SiteDataSupport {
 
@@ -42,6 +43,20 @@ std::optional<QMap<QByteArray, QByteArray>> readLevelDb(const QString& folder)
     if (!it->status().ok())
         return std::nullopt;
     return entries;
+}
+
+bool writeLevelDb(const QString& folder, const QList<std::pair<QByteArray, QByteArray>>& entries)
+{
+    leveldb::Options options;
+    options.create_if_missing = true;
+    leveldb::DB* opened = nullptr;
+    if (!leveldb::DB::Open(options, QFile::encodeName(folder).toStdString(), &opened).ok())
+        return false;
+    std::unique_ptr<leveldb::DB> db(opened);
+    leveldb::WriteBatch batch;
+    for (const auto& [key, value] : entries)
+        batch.Put(key.toStdString(), value.toStdString());
+    return db->Write(leveldb::WriteOptions(), &batch).ok();
 }
 
 QByteArray fileBytes(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,9 @@ namespace SiteDataSupport {
 
 // Every key and value of a LevelDB database; nullopt when it does not open cleanly.
 [[nodiscard]] std::optional<QMap<QByteArray, QByteArray>> readLevelDb(const QString& folder);
+// A new LevelDB database in `folder` (created if missing) holding the entries.
+[[nodiscard]] bool writeLevelDb(const QString& folder,
+                                const QList<std::pair<QByteArray, QByteArray>>& entries);
 
 // The bytes of one file; empty when it cannot be read.
 [[nodiscard]] QByteArray fileBytes(const QString& path);
