@@ -245,8 +245,11 @@ void removeFromDatabase(const PassContext& context, const QString& database, con
                 runs.append({rowId, rowId});
             previousSelected = selected;
         });
-    if (transaction.isActive() && read && deleteRuns(sqlite, table, runs))
-        (void)transaction.commit();
+    if (!transaction.isActive() || !read || runs.isEmpty())
+        return;
+    // A browser that came back rolls the edit back; its lease counts that as refused.
+    if (!(deleteRuns(sqlite, table, runs) && transaction.commit()) && !lease.isRevoked())
+        context.removal.countFailed();
 }
 
 // Site names as SQL text literals' contents, quotes doubled, joined for an IN list.
@@ -422,8 +425,9 @@ QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
     const Browser browser = context.browser;
     if (hasCookieFile(browser)) {
         const CookieInventory inventory = cookies(context);
-        if (!context.removal.isPreview())
-            deleteSafariCookies(inventory.deletionList);
+        if (!context.removal.isPreview() && !inventory.deletionList.isEmpty() &&
+            !deleteSafariCookies(inventory.deletionList))
+            context.removal.countFailed();
         return {inventory.cookieCount, inventory.trackingCount};
     }
     if (isChromeFamily(browser))
@@ -435,13 +439,13 @@ QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
     return {sorter.cookieCount(), sorter.trackingCount()};
 }
 
-void WorkerAppDelegate::deleteSafariCookies(const QList<CookieRecord>& cookies)
+bool WorkerAppDelegate::deleteSafariCookies(const QList<CookieRecord>& cookies)
 {
     QList<HttpCookie> jarCookies;
     for (const CookieRecord& record : cookies)
         jarCookies.append(record.cookie);
     const HttpCookieStorage storage(BrowserFolders::path(Browser::Safari, BrowserFolder::CookieFile));
-    (void)storage.deleteCookies(jarCookies);
+    return storage.deleteCookies(jarCookies);
 }
 
 void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
@@ -461,8 +465,8 @@ void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
         if (!lease.isGranted())
             continue;
         Sqlite sqlite;
-        if (sqlite.open(database, deletion))
-            (void)sqlite.deleteInTransaction({{statement, {QVariantList()}}});
+        if (sqlite.open(database, deletion) && !sqlite.deleteInTransaction({{statement, {QVariantList()}}}))
+            context.removal.countFailed();
     }
 }
 
