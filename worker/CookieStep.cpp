@@ -245,10 +245,11 @@ void removeFromDatabase(const PassContext& context, const QString& database, con
                 runs.append({rowId, rowId});
             previousSelected = selected;
         });
-    if (!transaction.isActive() || !read || runs.isEmpty())
+    if (!transaction.isActive() || !read)
         return;
+    const bool deleted = deleteRuns(sqlite, table, runs) && transaction.commit();
     // A browser that came back rolls the edit back; its lease counts that as refused.
-    if (!(deleteRuns(sqlite, table, runs) && transaction.commit()) && !lease.isRevoked())
+    if (!deleted && !runs.isEmpty() && !lease.isRevoked())
         context.removal.countFailed();
 }
 
