@@ -216,7 +216,7 @@ bool deleteRuns(Sqlite& sqlite, const CookieTable& table, const RowRuns& runs)
 // transaction, so no row can change in between: a rowid, or a run of rowids read one after another,
 // names exactly the rows that were read, whatever bytes their host or name hold. Only runs of rowids
 // are kept, never the rows: a database may hold millions, and a jar whose cookies all go is one run.
-// A database that cannot be locked is still counted, and left as it is.
+// A database that cannot be locked is still counted, and left as it is (its cookies as failed).
 void removeFromDatabase(const PassContext& context, const QString& database, const CookieTable& table,
                         CookieSorter& sorter)
 {
@@ -245,9 +245,9 @@ void removeFromDatabase(const PassContext& context, const QString& database, con
                 runs.append({rowId, rowId});
             previousSelected = selected;
         });
-    if (!transaction.isActive() || !read)
+    if (!read)
         return;
-    const bool deleted = deleteRuns(sqlite, table, runs) && transaction.commit();
+    const bool deleted = transaction.isActive() && deleteRuns(sqlite, table, runs) && transaction.commit();
     // A browser that came back rolls the edit back; its lease counts that as refused.
     if (!deleted && !runs.isEmpty() && !lease.isRevoked())
         context.removal.countFailed();
