@@ -61,6 +61,32 @@ constexpr std::array rows{
     Row{mozilla, Needs::Nothing, BrowserFolder::MozillaStorage, L{"webappsstore.sqlite"}},
     Row{webKitGtk, Needs::Nothing, BrowserFolder::TransportSecurity, L{"hsts-storage.sqlite"}},
 
+    // The sites' own stores
+    Row{chrome, Needs::Nothing, BrowserFolder::LocalStorageLevelDb, L{"Local Storage/leveldb"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::SqliteLocalStorage, L{"LocalStorage"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::SessionStorage, L{"Session Storage"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::IndexedDb, L{"IndexedDB"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::CacheStorage, L{"Service Worker/CacheStorage"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::FileSystem, L{"File System"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::StorageBuckets, L{"WebStorage"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::ServiceWorkerDatabase, L{"Service Worker/Database"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::ServiceWorkerScripts, L{"Service Worker/ScriptCache"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::ServiceWorkerList, L{"serviceworker.txt"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::QuotaStorage, L{"storage"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::QuotaDatabase, L{"storage.sqlite"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::LocalStorageArchive, L{"storage/ls-archive.sqlite"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::SessionStore, L{"sessionstore.jsonlz4"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::SessionStoreBackups, L{"sessionstore-backups"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::SiteSecurityState, L{"SiteSecurityServiceState.bin"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::SiteSecurityStateText, L{"SiteSecurityServiceState.txt"}},
+    Row{mozilla, Needs::Nothing, BrowserFolder::MediaDeviceIds, L{"enumerate_devices.txt"}},
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::OriginStorage, L{"storage"}},
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::WebKitLocalStorage, L{"localstorage"}},
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::IndexedDb, L{"databases/indexeddb"}},
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::IndexedDbV1, L{"databases/indexeddb/v1"}},
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::ServiceWorkers, L{"serviceworkers"}},
+    Row{webKitGtk, Needs::Nothing, BrowserFolder::CacheStorage, L{"CacheStorage"}},
+
     // Flash and Silverlight
     Row{noBrowser, Needs::Nothing, BrowserFolder::FlashSharedObjects,
         L{"~/Library/Preferences/Macromedia/Flash Player/#SharedObjects"}},
@@ -139,6 +165,21 @@ QString shared(BrowserFolder folder)
 QString sharedPath(BrowserFolder folder)
 {
     return expandTilde(shared(folder));
+}
+
+QString ofFamily(BrowserFamily family, BrowserFolder folder)
+{
+    for (const Row& row : rows) {
+        if (row.folder == folder && row.family == family && row.needs == Needs::Nothing)
+            return row.path;
+    }
+    return QString();
+}
+
+QString inFolder(const QString& folder, BrowserFamily family, BrowserFolder row)
+{
+    const QString relative = ofFamily(family, row);
+    return relative.isEmpty() ? QString() : appending(folder, relative);
 }
 
 QString expandTilde(const QString& path)

@@ -40,7 +40,8 @@ qint64 ChromeFileSystem::clean(const QString& folder, const KeepList& keep, cons
         return 0;
     qint64 removed = 0;
     // The folders go while the database is open, and so locked against the browser; the entries of
-    // the folders that went are then deleted.
+    // the folders that went are then deleted. The rule counts a folder that stayed; entries left
+    // behind name folders that are gone, and the next pass deletes them.
     (void)LevelDbEdit::run(
         BrowserFolders::appending(folder, QStringLiteral("Origins")), std::string(lastPathKey), removal,
         [&](leveldb::DB& db) {

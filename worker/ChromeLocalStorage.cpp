@@ -138,9 +138,10 @@ qint64 ChromeLocalStorage::cleanSqlite(const QString& path, const KeepList& keep
     }
     if (selected.isEmpty())
         return 0;
-    (void)database.deleteInTransaction(
-        {{QStringLiteral("DELETE FROM map_entries WHERE map_id = ?;"), selected},
-         {QStringLiteral("DELETE FROM maps WHERE row_id = ?;"), selected}});
+    if (!database.deleteInTransaction(
+            {{QStringLiteral("DELETE FROM map_entries WHERE map_id = ?;"), selected},
+             {QStringLiteral("DELETE FROM maps WHERE row_id = ?;"), selected}}))
+        removal.countFailed();
     removal.sites().addOrigins(origins, SiteTally::Kind::Storage);
     return origins.size();
 }

@@ -238,7 +238,7 @@ void removeUnnamedScripts(const QString& folder, const QSet<qint64>& named, cons
     }
     for (const QByteArray& name : present) {
         if (!stems.contains(name.left(16)))
-            (void)removal.removeAt(cache.get(), name);
+            removal.removeAt(cache.get(), name);
     }
 }
 
@@ -250,7 +250,7 @@ qint64 ChromeServiceWorkers::clean(const QString& profileFolder, const KeepList&
     if (keep.keepsAll())
         return 0;
     const QString database =
-        BrowserFolders::appending(profileFolder, QStringLiteral("Service Worker/Database"));
+        BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome, BrowserFolder::ServiceWorkerDatabase);
     bool readWhole = false;
     bool selectedAny = false;
     Selection selection;
@@ -269,9 +269,9 @@ qint64 ChromeServiceWorkers::clean(const QString& profileFolder, const KeepList&
     // The scripts go once no entry names them, and also when an earlier pass was cut short after the
     // entries had gone; never while an entry that failed to go still names them.
     if (readWhole && (deleted || !selectedAny))
-        removeUnnamedScripts(
-            BrowserFolders::appending(profileFolder, QStringLiteral("Service Worker/ScriptCache")),
-            selection.namedResources, removal);
+        removeUnnamedScripts(BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome,
+                                                      BrowserFolder::ServiceWorkerScripts),
+                             selection.namedResources, removal);
     if (!deleted)
         return 0;
     removal.sites().addOrigins(selection.removedOrigins, SiteTally::Kind::Database);

@@ -27,24 +27,19 @@ qint64 ChromeSiteData::clean(const QString& profileFolder, const KeepList& keep,
 {
     if (keep.keepsAll())
         return 0;
-    const QString localStorage =
-        BrowserFolders::appending(profileFolder, QStringLiteral("Local Storage/leveldb"));
+    const auto inProfile = [&](BrowserFolder folder) {
+        return BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome, folder);
+    };
+    const QString localStorage = inProfile(BrowserFolder::LocalStorageLevelDb);
     if (FileLock::state(BrowserFolders::appending(localStorage, QStringLiteral("LOCK"))) != LockState::Free)
         return 0;
     return ChromeLocalStorage::cleanLevelDb(localStorage, keep, removal) +
-           ChromeLocalStorage::cleanSqlite(
-               BrowserFolders::appending(profileFolder, QStringLiteral("LocalStorage")), keep, removal) +
-           ChromeSessionStorage::clean(
-               BrowserFolders::appending(profileFolder, QStringLiteral("Session Storage")), keep, removal) +
-           cleanIndexedDb(BrowserFolders::appending(profileFolder, QStringLiteral("IndexedDB")), keep,
-                          removal) +
-           cleanCacheStorage(
-               BrowserFolders::appending(profileFolder, QStringLiteral("Service Worker/CacheStorage")), keep,
-               removal) +
-           ChromeFileSystem::clean(BrowserFolders::appending(profileFolder, QStringLiteral("File System")),
-                                   keep, removal) +
-           cleanBuckets(BrowserFolders::appending(profileFolder, QStringLiteral("WebStorage")), keep,
-                        removal);
+           ChromeLocalStorage::cleanSqlite(inProfile(BrowserFolder::SqliteLocalStorage), keep, removal) +
+           ChromeSessionStorage::clean(inProfile(BrowserFolder::SessionStorage), keep, removal) +
+           cleanIndexedDb(inProfile(BrowserFolder::IndexedDb), keep, removal) +
+           cleanCacheStorage(inProfile(BrowserFolder::CacheStorage), keep, removal) +
+           ChromeFileSystem::clean(inProfile(BrowserFolder::FileSystem), keep, removal) +
+           cleanBuckets(inProfile(BrowserFolder::StorageBuckets), keep, removal);
 }
 
 qint64 ChromeSiteData::cleanIndexedDb(const QString& folder, const KeepList& keep,
@@ -151,7 +146,8 @@ qint64 ChromeSiteData::cleanBuckets(const QString& folder, const KeepList& keep,
     removal.sites().addOrigins(origins, SiteTally::Kind::Database);
     if (selected.isEmpty())
         return origins.size();
-    (void)database.deleteInTransaction({{QStringLiteral("DELETE FROM buckets WHERE id = ?;"), selected}});
+    if (!database.deleteInTransaction({{QStringLiteral("DELETE FROM buckets WHERE id = ?;"), selected}}))
+        removal.countFailed();
     return origins.size();
 }
 

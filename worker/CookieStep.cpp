@@ -216,7 +216,7 @@ bool deleteRuns(Sqlite& sqlite, const CookieTable& table, const RowRuns& runs)
 // transaction, so no row can change in between: a rowid, or a run of rowids read one after another,
 // names exactly the rows that were read, whatever bytes their host or name hold. Only runs of rowids
 // are kept, never the rows: a database may hold millions, and a jar whose cookies all go is one run.
-// A database that cannot be locked is still counted, and left as it is.
+// A database that cannot be locked is still counted, and left as it is (its cookies as failed).
 void removeFromDatabase(const PassContext& context, const QString& database, const CookieTable& table,
                         CookieSorter& sorter)
 {
@@ -245,8 +245,12 @@ void removeFromDatabase(const PassContext& context, const QString& database, con
                 runs.append({rowId, rowId});
             previousSelected = selected;
         });
-    if (transaction.isActive() && read && deleteRuns(sqlite, table, runs))
-        (void)transaction.commit();
+    if (!read)
+        return;
+    const bool deleted = transaction.isActive() && deleteRuns(sqlite, table, runs) && transaction.commit();
+    // A browser that came back rolls the edit back; its lease counts that as refused.
+    if (!deleted && !runs.isEmpty() && !lease.isRevoked())
+        context.removal.countFailed();
 }
 
 // Site names as SQL text literals' contents, quotes doubled, joined for an IN list.
@@ -422,8 +426,9 @@ QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
     const Browser browser = context.browser;
     if (hasCookieFile(browser)) {
         const CookieInventory inventory = cookies(context);
-        if (!context.removal.isPreview())
-            deleteSafariCookies(inventory.deletionList);
+        if (!context.removal.isPreview() && !inventory.deletionList.isEmpty() &&
+            !deleteSafariCookies(inventory.deletionList))
+            context.removal.countFailed();
         return {inventory.cookieCount, inventory.trackingCount};
     }
     if (isChromeFamily(browser))
@@ -435,13 +440,13 @@ QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
     return {sorter.cookieCount(), sorter.trackingCount()};
 }
 
-void WorkerAppDelegate::deleteSafariCookies(const QList<CookieRecord>& cookies)
+bool WorkerAppDelegate::deleteSafariCookies(const QList<CookieRecord>& cookies)
 {
     QList<HttpCookie> jarCookies;
     for (const CookieRecord& record : cookies)
         jarCookies.append(record.cookie);
     const HttpCookieStorage storage(BrowserFolders::path(Browser::Safari, BrowserFolder::CookieFile));
-    (void)storage.deleteCookies(jarCookies);
+    return storage.deleteCookies(jarCookies);
 }
 
 void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
@@ -461,8 +466,8 @@ void WorkerAppDelegate::deleteChromeChannelID(const PassContext& context)
         if (!lease.isGranted())
             continue;
         Sqlite sqlite;
-        if (sqlite.open(database, deletion))
-            (void)sqlite.deleteInTransaction({{statement, {QVariantList()}}});
+        if (sqlite.open(database, deletion) && !sqlite.deleteInTransaction({{statement, {QVariantList()}}}))
+            context.removal.countFailed();
     }
 }
 

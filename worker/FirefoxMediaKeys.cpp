@@ -20,8 +20,8 @@ qint64 FirefoxMediaKeys::clean(const QString& profileFolder, const KeepList& kee
                                profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
         return 0;
     return StoreFileEdit::run(
-        BrowserFolders::appending(profileFolder, QStringLiteral("enumerate_devices.txt")), fileLimit, removal,
-        [&keep](const QByteArray& content, qint64* removed) {
+        BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla, BrowserFolder::MediaDeviceIds),
+        fileLimit, removal, [&keep](const QByteArray& content, qint64* removed) {
             return withoutOthers(content, keep, removed);
         });
 }

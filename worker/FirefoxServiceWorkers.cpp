@@ -20,10 +20,11 @@ qint64 FirefoxServiceWorkers::clean(const QString& profileFolder, const KeepList
     if (keep.keepsAll() || FileLock::state(BrowserFolders::appending(
                                profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
         return 0;
-    return StoreFileEdit::run(BrowserFolders::appending(profileFolder, QStringLiteral("serviceworker.txt")),
-                              fileLimit, removal, [&keep](const QByteArray& content, qint64* removed) {
-                                  return withoutOthers(content, keep, removed);
-                              });
+    return StoreFileEdit::run(
+        BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla, BrowserFolder::ServiceWorkerList),
+        fileLimit, removal, [&keep](const QByteArray& content, qint64* removed) {
+            return withoutOthers(content, keep, removed);
+        });
 }
 
 std::optional<QByteArray> FirefoxServiceWorkers::withoutOthers(const QByteArray& content,

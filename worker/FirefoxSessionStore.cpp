@@ -82,8 +82,10 @@ qint64 FirefoxSessionStore::clean(const QString& profileFolder, const KeepList& 
     if (keep.keepsAll() || FileLock::state(BrowserFolders::appending(
                                profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
         return 0;
-    QStringList files{BrowserFolders::appending(profileFolder, QStringLiteral("sessionstore.jsonlz4"))};
-    const QString backups = BrowserFolders::appending(profileFolder, QStringLiteral("sessionstore-backups"));
+    QStringList files{
+        BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla, BrowserFolder::SessionStore)};
+    const QString backups =
+        BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla, BrowserFolder::SessionStoreBackups);
     for (const DirectoryEntry& entry : DirectoryListing::list(backups).value_or(QList<DirectoryEntry>())) {
         if (entry.type == DirectoryEntry::Type::File)
             files.append(BrowserFolders::appending(backups, QFile::decodeName(entry.name)));
@@ -105,7 +107,7 @@ std::optional<QByteArray> FirefoxSessionStore::withoutOthers(const QByteArray& j
 {
     *removed = 0;
     QJsonParseError error;
-    (void)QJsonDocument::fromJson(json, &error);
+    (void)QJsonDocument::fromJson(json, &error); // only whether it parses
     const auto root = JsonText::valueAt(json, 0);
     if (error.error != QJsonParseError::NoError || !root)
         return std::nullopt;

@@ -32,17 +32,17 @@ qint64 FirefoxSiteSecurity::clean(const QString& profileFolder, const KeepList& 
     if (keep.keepsAll() || FileLock::state(BrowserFolders::appending(
                                profileFolder, QStringLiteral(".parentlock"))) != LockState::Free)
         return 0;
-    return StoreFileEdit::run(
-               BrowserFolders::appending(profileFolder, QStringLiteral("SiteSecurityServiceState.bin")),
-               fileLimit, removal,
-               [&keep](const QByteArray& content, qint64* removed) {
-                   return withoutOthers(content, keep, removed);
-               }) +
-           StoreFileEdit::run(
-               BrowserFolders::appending(profileFolder, QStringLiteral("SiteSecurityServiceState.txt")),
-               textLimit, removal, [&keep](const QByteArray& content, qint64* removed) {
-                   return withoutOthersInText(content, keep, removed);
-               });
+    return StoreFileEdit::run(BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla,
+                                                       BrowserFolder::SiteSecurityState),
+                              fileLimit, removal,
+                              [&keep](const QByteArray& content, qint64* removed) {
+                                  return withoutOthers(content, keep, removed);
+                              }) +
+           StoreFileEdit::run(BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla,
+                                                       BrowserFolder::SiteSecurityStateText),
+                              textLimit, removal, [&keep](const QByteArray& content, qint64* removed) {
+                                  return withoutOthersInText(content, keep, removed);
+                              });
 }
 
 std::optional<QByteArray> FirefoxSiteSecurity::withoutOthers(const QByteArray& state, const KeepList& keep,

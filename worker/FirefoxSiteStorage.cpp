@@ -50,7 +50,8 @@ void deleteRows(const QString& path, const QString& statement, const QStringList
     QList<QVariantList> arguments;
     for (const QString& value : values)
         arguments.append(QVariantList{value} + shared);
-    (void)database.deleteInTransaction({{statement, arguments}});
+    if (!database.deleteInTransaction({{statement, arguments}}))
+        removal.countFailed();
 }
 
 // The archived local storage of sites not kept.
@@ -86,16 +87,18 @@ qint64 FirefoxSiteStorage::clean(const QString& profileFolder, const KeepList& k
     qint64 removed = 0;
     for (const char* repository : {"default", "temporary", "private"})
         removed += cleanRepository(profileFolder, QString::fromLatin1(repository), keep, removal);
-    cleanArchive(BrowserFolders::appending(profileFolder, QStringLiteral("storage/ls-archive.sqlite")), keep,
-                 removal);
+    cleanArchive(
+        BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla, BrowserFolder::LocalStorageArchive),
+        keep, removal);
     return removed;
 }
 
 qint64 FirefoxSiteStorage::cleanRepository(const QString& profileFolder, const QString& repository,
                                            const KeepList& keep, const SecureRemoval& removal)
 {
-    const FileDescriptor storage = DirectoryListing::openFolder(
-        QFile::encodeName(BrowserFolders::appending(profileFolder, QStringLiteral("storage/") + repository)));
+    const FileDescriptor storage = DirectoryListing::openFolder(QFile::encodeName(BrowserFolders::appending(
+        BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla, BrowserFolder::QuotaStorage),
+        repository)));
     if (!storage.isOpen())
         return 0;
     QSet<QString> origins;
@@ -118,7 +121,7 @@ qint64 FirefoxSiteStorage::cleanRepository(const QString& profileFolder, const Q
             gone.append(*origin);
         origins.insert(SiteOrigin::ownOrigin(*origin));
     }
-    deleteRows(BrowserFolders::appending(profileFolder, QStringLiteral("storage.sqlite")),
+    deleteRows(BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla, BrowserFolder::QuotaDatabase),
                QStringLiteral("DELETE FROM origin WHERE origin = ? AND repository_id = "
                               "(SELECT id FROM repository WHERE name = ?);"),
                gone, removal, {repository});

@@ -17,16 +17,17 @@ public:
     // false at the first file that could not be overwritten or a folder that could not be read.
     [[nodiscard]] static bool wipe(const QString& path);
     [[nodiscard]] static bool wipe(const QByteArray& path);
-    // The same for the entry `name` of the open folder `folderFd`.
-    [[nodiscard]] static bool wipeAt(int folderFd, const QByteArray& name);
+    // One file, the entry `name` of the open folder `folderFd`, three passes; true when nothing is
+    // there or it is nothing to overwrite (a link, a file with other names).
+    [[nodiscard]] static bool wipeFileAt(int folderFd, const QByteArray& name);
     // One file, three passes (the name is historical: it takes a single file).
     [[nodiscard]] static bool wipeContentsofDir(const QString& path);
     // One pass (1, 2 or 3) over one file; any other pass number fails and changes nothing.
     [[nodiscard]] static bool wipe(const QString& path, int phase);
 
 private:
+    static bool wipeAt(int folderFd, const QByteArray& name);
     static bool wipeFolder(int folderFd);
-    static bool wipeFileAt(int folderFd, const QByteArray& name);
     static bool passAt(int folderFd, const QByteArray& name, int phase);
     static bool fillBlock(char* block, int phase);
 };

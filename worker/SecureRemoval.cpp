@@ -35,29 +35,21 @@ FileResult SecureRemoval::remove(const QString& path) const
 
 FileResult SecureRemoval::remove(const QByteArray& path) const
 {
-    if (m_preview || m_countsBytes) {
-        // The item is measured in its folder, reached as the removal reaches it.
-        QByteArray leaf;
-        const FileDescriptor parent = DirectoryListing::openParent(path, &leaf);
-        if (!parent.isOpen())
-            return counted(parent.result());
-        return removeAt(parent.get(), leaf);
-    }
-    if (m_secureDelete && !SecureDelete::wipe(path))
-        return counted(FileResult::Failed);
-    return counted(FileRemoval::removeItem(path));
+    QByteArray leaf;
+    const FileDescriptor parent = DirectoryListing::openParent(path, &leaf);
+    if (!parent.isOpen())
+        return counted(parent.result());
+    return removeAt(parent.get(), leaf);
 }
 
 FileResult SecureRemoval::removeAt(int folderFd, const QByteArray& name) const
 {
     const CacheBytes bytes = bytesToCount(folderFd, name);
-    FileResult result = FileResult::Failed;
-    if (m_preview)
-        result = previewAt(folderFd, name);
-    else if (m_secureDelete && !SecureDelete::wipeAt(folderFd, name))
-        result = FileResult::Failed;
-    else
-        result = FileRemoval::removeItemAt(folderFd, name);
+    // With secure deletion, each file is overwritten in the removal's own walk, right before it goes.
+    const FileResult result =
+        m_preview
+            ? previewAt(folderFd, name)
+            : FileRemoval::removeItemAt(folderFd, name, m_secureDelete ? &SecureDelete::wipeFileAt : nullptr);
     if (result == FileResult::Done) {
         m_tally->cacheBytes += bytes.total;
         for (auto host = bytes.byHost.cbegin(); host != bytes.byHost.cend(); ++host)

@@ -62,6 +62,9 @@ public:
 
     // A store a step leaves on purpose, untouched (its browser came back), counts as refused.
     void countRefused() const { ++m_tally->refused; }
+    // An edit of a store that did not happen (its transaction could not begin or rolled back)
+    // counts as failed; the store stays whole for the next pass.
+    void countFailed() const { ++m_tally->failed; }
 
     // What every removal through this rule or its copies could not remove so far.
     [[nodiscard]] RemovalTally tally() const { return {m_tally->refused, m_tally->failed}; }

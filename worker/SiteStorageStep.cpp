@@ -127,13 +127,16 @@ void appendDeletions(Sqlite::Deletions& deletions, const QString& statement, con
     }
 }
 
-// Runs the deletions on one connection in one transaction: all of them or none.
-bool deleteInTransaction(Sqlite& database, const QList<std::pair<QString, QStringList>>& selections)
+// Runs the deletions on one connection in one transaction: all of them or none. Rows that were to
+// go and stayed count as failed.
+void deleteInTransaction(Sqlite& database, const QList<std::pair<QString, QStringList>>& selections,
+                         const SecureRemoval& removal)
 {
     Sqlite::Deletions deletions;
     for (const auto& [statement, values] : selections)
         appendDeletions(deletions, statement, values);
-    return database.deleteInTransaction(deletions);
+    if (!database.deleteInTransaction(deletions) && !deletions.isEmpty())
+        removal.countFailed();
 }
 
 QList<QByteArray> namesIn(const QString& folder)
@@ -189,7 +192,7 @@ void removeWebDatabases(const QString& folder, Browser browser, const KeepList& 
     const bool inHome = Browsers::row(browser).storesInHome;
     if (inHome)
         deletions.append({QStringLiteral("DELETE FROM Origins WHERE origin IN (%1);"), selected});
-    (void)deleteInTransaction(database, deletions);
+    deleteInTransaction(database, deletions, removal);
     if (!inHome)
         removeUnlistedFolders(folder, origins, keep, removal);
     for (const QString& origin : selected)
@@ -235,8 +238,8 @@ void pruneStorageTracker(const QString& folder, const SecureRemoval& removal)
         if (!remaining.contains(origin))
             gone.append(origin);
     }
-    (void)deleteInTransaction(database,
-                              {{QStringLiteral("DELETE FROM Origins WHERE origin IN (%1);"), gone}});
+    deleteInTransaction(database, {{QStringLiteral("DELETE FROM Origins WHERE origin IN (%1);"), gone}},
+                        removal);
 }
 
 void removeMozillaStorage(const QString& path, const KeepList& keep, const SecureRemoval& removal,
@@ -247,8 +250,8 @@ void removeMozillaStorage(const QString& path, const KeepList& keep, const Secur
         return;
     const QStringList selected = WorkerAppDelegate::mozillaLocalStorage(
         columnValues(database.executeQuery(QStringLiteral("SELECT scope FROM webappsstore2;"))), keep);
-    (void)deleteInTransaction(database,
-                              {{QStringLiteral("DELETE FROM webappsstore2 WHERE scope IN (%1);"), selected}});
+    deleteInTransaction(
+        database, {{QStringLiteral("DELETE FROM webappsstore2 WHERE scope IN (%1);"), selected}}, removal);
     for (const QString& scope : selected)
         removal.sites().addHost(hostOfScope(scope).value_or(scope), SiteTally::Kind::Storage);
     removed->append(selected);

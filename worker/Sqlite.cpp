@@ -4,6 +4,7 @@
 #include "platform/FileCopy.h"
 #include "platform/FileLock.h"
 #include "platform/FileRemoval.h"
+#include "platform/SystemLog.h"
 #include "worker/SecureDelete.h"
 
 #include <QDateTime>
@@ -31,6 +32,13 @@ QString fromCString(const unsigned char* text)
 bool isCompanionFile(const QString& path)
 {
     return DirectoryListing::typeOf(QFile::encodeName(path)) == DirectoryEntry::Type::File;
+}
+
+// The old pages of a journal or log that could not be overwritten stay on the disk: said in the system
+// log, since the pass itself went as it should.
+void logUnwiped(const QString& path)
+{
+    SystemLog::write(QStringLiteral("Veltrane: could not overwrite %1").arg(path));
 }
 
 // A rollback journal that still begins with its magic number holds pages the database may need
@@ -76,6 +84,7 @@ Sqlite::Transaction::Transaction(Sqlite& database, Kind kind) : m_database(datab
 
 Sqlite::Transaction::~Transaction()
 {
+    // A rollback that fails is finished by the close, which undoes an open transaction.
     if (m_active && m_database.isInTransaction())
         (void)m_database.rollback();
 }
@@ -96,7 +105,7 @@ Sqlite::Sqlite() = default;
 
 Sqlite::Sqlite(const QString& path) : m_busyRetryTimeout(0)
 {
-    (void)open(path);
+    (void)open(path); // the caller asks isOpen()
 }
 
 Sqlite::~Sqlite()
@@ -227,7 +236,7 @@ void Sqlite::beginSecureDeletion()
     // the log while they are overwritten.
     for (const char* pragma : {"PRAGMA locking_mode=EXCLUSIVE;", "PRAGMA secure_delete=ON;",
                                "PRAGMA temp_store=MEMORY;", "PRAGMA synchronous=FULL;"})
-        (void)executeQuery(QString::fromLatin1(pragma));
+        (void)executeQuery(QString::fromLatin1(pragma)); // fails only where the edit then fails too
     // The journal mode shows once the database has been read. A write-ahead log stays; a rollback
     // journal is kept at each commit, with its header zeroed, rather than deleted with its old
     // pages still on the disk. The browser's own mode comes back with its next connection.
@@ -240,7 +249,7 @@ void Sqlite::beginSecureDeletion()
 void Sqlite::finishSecureDeletion()
 {
     if (isInTransaction())
-        (void)rollback();
+        (void)rollback(); // an edit left open is undone, as the close would undo it
     if (pragmaValue(QStringLiteral("PRAGMA journal_mode;")) == QLatin1String("wal")) {
         // Every frame goes into the database, synced there; only then is the log needed no more.
         // Once overwritten it holds no valid header and is ignored; the close removes it.
@@ -251,8 +260,8 @@ void Sqlite::finishSecureDeletion()
         const QString log = m_filePath + QStringLiteral("-wal");
         if (result.value(QStringLiteral("busy")).toString() == QLatin1String("0") &&
             result.value(QStringLiteral("log")) == result.value(QStringLiteral("checkpointed")) &&
-            isCompanionFile(log))
-            (void)SecureDelete::wipe(log);
+            isCompanionFile(log) && !SecureDelete::wipe(log))
+            logUnwiped(log);
         return;
     }
     // Under an exclusive lock nobody takes the journal for one to play back while it is overwritten.
@@ -260,8 +269,9 @@ void Sqlite::finishSecureDeletion()
     const QString journal = m_filePath + QStringLiteral("-journal");
     if (!hold.isActive() || !isCompanionFile(journal) || isLiveJournal(journal))
         return;
-    if (SecureDelete::wipe(journal))
-        (void)FileRemoval::removeItem(journal);
+    if (!SecureDelete::wipe(journal) || FileRemoval::removeItem(journal) == FileResult::Failed)
+        logUnwiped(journal);
+    // Nothing was written under the hold: a commit that fails loses nothing.
     (void)hold.commit();
 }
 

@@ -16,7 +16,7 @@ qint64 run(const QString& path, qint64 limit, const SecureRemoval& removal, cons
         return 0;
     const QByteArray former = FileReplacement::formerName(name);
     if (DirectoryListing::typeAt(folder.get(), former))
-        (void)removal.removeAt(folder.get(), former);
+        removal.removeAt(folder.get(), former);
     const auto content = SmallFile::readAt(folder.get(), name, limit);
     qint64 removed = 0;
     const auto edited = content ? edit(*content, &removed) : std::nullopt;
@@ -30,7 +30,7 @@ qint64 run(const QString& path, qint64 limit, const SecureRemoval& removal, cons
     if (FileReplacement::replaceAt(folder.get(), name, *edited, keep) != FileResult::Done)
         return 0;
     if (keep == FileReplacement::Former::Keep)
-        (void)removal.removeAt(folder.get(), former);
+        removal.removeAt(folder.get(), former);
     return removed;
 }
 

@@ -142,19 +142,21 @@ qint64 WebKitGtkSiteData::clean(const QString& profileFolder, const QString& cac
 {
     if (keep.keepsEverySite)
         return 0;
-    const auto inProfile = [&](const char* relative) {
-        return BrowserFolders::appending(profileFolder, QString::fromLatin1(relative));
+    const auto inProfile = [&](BrowserFolder folder) {
+        return BrowserFolders::inFolder(profileFolder, BrowserFamily::WebKitGtk, folder);
     };
-    qint64 removed = cleanOriginFolders(inProfile("storage"), keep, removal) +
-                     cleanLocalStorage(inProfile("localstorage"), keep, removal) +
-                     cleanIndexedDb(inProfile("databases/indexeddb"), keep, removal) +
-                     cleanIndexedDb(inProfile("databases/indexeddb/v1"), keep, removal) +
-                     cleanServiceWorkers(inProfile("serviceworkers"), keep, removal);
+    qint64 removed = cleanOriginFolders(inProfile(BrowserFolder::OriginStorage), keep, removal) +
+                     cleanLocalStorage(inProfile(BrowserFolder::WebKitLocalStorage), keep, removal) +
+                     cleanIndexedDb(inProfile(BrowserFolder::IndexedDb), keep, removal) +
+                     cleanIndexedDb(inProfile(BrowserFolder::IndexedDbV1), keep, removal) +
+                     cleanServiceWorkers(inProfile(BrowserFolder::ServiceWorkers), keep, removal);
     if (!cacheFolder.isEmpty()) {
-        removed += cleanOriginFolders(BrowserFolders::appending(cacheFolder, QStringLiteral("CacheStorage")),
-                                      keep, removal);
+        removed += cleanOriginFolders(
+            BrowserFolders::inFolder(cacheFolder, BrowserFamily::WebKitGtk, BrowserFolder::CacheStorage),
+            keep, removal);
         removed += cleanTransportSecurity(
-            BrowserFolders::appending(cacheFolder, QStringLiteral("hsts-storage.sqlite")), keep, removal);
+            BrowserFolders::inFolder(cacheFolder, BrowserFamily::WebKitGtk, BrowserFolder::TransportSecurity),
+            keep, removal);
     }
     return removed;
 }
@@ -182,7 +184,7 @@ qint64 WebKitGtkSiteData::cleanOriginFolders(const QString& folder, const KeepLi
             continue;
         // A folder of one origin, or the folder of a page with one folder per frame's origin.
         if (DirectoryListing::typeAt(topFd.get(), originFile)) {
-            (void)judge(root.get(), top.name, topFd.get());
+            (void)judge(root.get(), top.name, topFd.get()); // the rule counts what stayed
             continue;
         }
         bool removedFrame = false;

@@ -82,7 +82,7 @@ QString WorkerAppDelegate::startupCheck() const
 
 void WorkerAppDelegate::clearData(Browser browser)
 {
-    (void)pass(browser, SecureRemoval::fromSettings());
+    (void)pass(browser, SecureRemoval::fromSettings()); // its report went to the log and the history
 }
 
 PassReport WorkerAppDelegate::pass(Browser browser, const SecureRemoval& removal)
@@ -118,7 +118,7 @@ PassReport WorkerAppDelegate::pass(Browser browser, const SecureRemoval& removal
         return report;
     // What the pass did, and what it could not do, stays findable after the notification is gone.
     SystemLog::write(report.logLine());
-    (void)PassHistory::append(report.toJson());
+    (void)PassHistory::append(report.toJson()); // a record it cannot write, it logs itself
     if (defaults.boolForKey(Names::Keys::displayNotifications))
         displayNotificationWithTitle(QStringLiteral("Veltrane"), report.notificationText());
     return report;

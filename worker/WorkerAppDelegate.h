@@ -62,7 +62,8 @@ public:
     [[nodiscard]] static CookieInventory cookies(const PassContext& context);
     // [cookies removed, tracking cookies removed]
     static QList<qint64> removeCookies(const PassContext& context);
-    static void deleteSafariCookies(const QList<CookieRecord>& cookies);
+    // False when the cookie file stayed as it was.
+    [[nodiscard]] static bool deleteSafariCookies(const QList<CookieRecord>& cookies);
     // Channel-ID certificates of every site not kept, in each profile of the Chrome family and Opera.
     static void deleteChromeChannelID(const PassContext& context);
 

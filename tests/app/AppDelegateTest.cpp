@@ -8,6 +8,7 @@
 #include "app/Popover.h"
 #include "app/PrefsController.h"
 #include "app/StartAtLoginController.h"
+#include "common/Names.h"
 #include "common/ProcessControl.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-const QString daemonId = QStringLiteral("com.orvando.VeltraneDaemon");
+const QString daemonId = QString(Names::BundleIdentifiers::daemon);
 const QString prefsTitle = QStringLiteral("Veltrane Preferences");
 const QString aboutTitle = QStringLiteral("About Veltrane");
 const QString historyTitle = QStringLiteral("Recent clean-ups");

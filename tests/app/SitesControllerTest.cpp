@@ -3,6 +3,7 @@
 #include "TestKeyring.h"
 #include "app/AppDelegate.h"
 #include "app/PrefsController.h"
+#include "common/Names.h"
 #include "platform/UserDefaults.h"
 #include "worker/Sqlite.h"
 
@@ -102,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(keyring.isRunning());
         QVERIFY(saveFavourites(sandbox, keyring));
         auto& defaults = UserDefaults::standardUserDefaults();
-        defaults.addSuiteNamed(QStringLiteral("com.orvando.Veltrane"));
+        defaults.addSuiteNamed(QString(Names::suiteName));
 
         SitesController controller(worker());
         QSignalSpy read(&controller, &SitesController::keptSitesRead);
@@ -172,7 +173,7 @@ private Q_SLOTS:
     void thePreferencesWindowOpensIt()
     {
         Sandbox sandbox;
-        UserDefaults::standardUserDefaults().addSuiteNamed(QStringLiteral("com.orvando.Veltrane"));
+        UserDefaults::standardUserDefaults().addSuiteNamed(QString(Names::suiteName));
         AppDelegate::initialize(BuiltSuite::bundle());
         QVERIFY(sandbox.writeFile(
             QStringLiteral("Library/Application Support/Firefox/Profiles/abcd.default/logins.json"),
@@ -203,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(sandbox.writeDefaults({{always, QVariantList{QStringLiteral("a.example"), 7}},
                                        {never, QStringList{QStringLiteral("b.example")}}}));
         auto& defaults = UserDefaults::standardUserDefaults();
-        defaults.addSuiteNamed(QStringLiteral("com.orvando.Veltrane"));
+        defaults.addSuiteNamed(QString(Names::suiteName));
         // No worker here: the window says the passwords could not be read.
         SitesController controller(sandbox.homePath(QStringLiteral("missing-worker")));
         QSignalSpy read(&controller, &SitesController::keptSitesRead);

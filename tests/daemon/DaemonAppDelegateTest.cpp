@@ -3,6 +3,7 @@
 #include "NotificationRecorder.h"
 #include "ProcessTimes.h"
 #include "Sandbox.h"
+#include "common/Names.h"
 #include "common/ProcessControl.h"
 #include "platform/DistributedNotificationCenter.h"
 
@@ -218,7 +219,7 @@ private Q_SLOTS:
         // A worker that is still busy: a stand-in bundle with the worker's identifier.
         const QString elsewhere = sandbox.rootPath(QStringLiteral("Elsewhere"));
         QVERIFY(makeBundle(elsewhere, QStringLiteral("VeltraneWorker.app"), QStringLiteral("VeltraneWorker"),
-                           QStringLiteral("com.orvando.VeltraneWorker")));
+                           QString(Names::BundleIdentifiers::worker)));
         const QString applications = sandbox.rootPath(QStringLiteral("Applications"));
         QVERIFY(makeBundle(applications, QStringLiteral("TextEdit.app"), QStringLiteral("TextEdit"),
                            QStringLiteral("com.apple.TextEdit")));

@@ -1,5 +1,6 @@
 #include "Sandbox.h"
 
+#include "common/Names.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
@@ -110,7 +111,7 @@ bool Sandbox::writeFile(const QString& relative, const QByteArray& contents) con
 
 QString Sandbox::defaultsFile()
 {
-    return UserDefaults::pathForDomain(QStringLiteral("com.orvando.Veltrane"));
+    return UserDefaults::pathForDomain(QString(Names::suiteName));
 }
 
 bool Sandbox::writeDefaults(const QVariantMap& values) const

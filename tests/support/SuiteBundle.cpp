@@ -2,6 +2,7 @@
 
 #include "FakeBundle.h"
 #include "Sandbox.h"
+#include "common/Names.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,23 +26,23 @@ QString helper(const QString& suite)
 
 QString make(const QString& folder, Daemon daemonKind)
 {
-    const QString suite = FakeBundle::make(
-        folder, QStringLiteral("Veltrane.app"),
-        {QStringLiteral("com.orvando.Veltrane"), QStringLiteral("Veltrane"), QStringLiteral("Veltrane")});
+    const QString suite = FakeBundle::make(folder, QStringLiteral("Veltrane.app"),
+                                           {QString(Names::BundleIdentifiers::application),
+                                            QStringLiteral("Veltrane"), QStringLiteral("Veltrane")});
     const QString resources = suite + QStringLiteral("/Contents/Resources");
     if (suite.isEmpty() || !QDir().mkpath(resources) ||
         !QFile::copy(BuiltSuite::bundle() + QStringLiteral("/Contents/Resources/Defaults.plist"),
                      resources + QStringLiteral("/Defaults.plist")))
         return {};
-    const bool daemonMade = daemonKind == Daemon::Built
-                                ? QFile::link(BuiltSuite::daemonBundle(), daemon(suite))
-                                : !FakeBundle::make(resources, QStringLiteral("VeltraneDaemon.app"),
-                                                    {QStringLiteral("com.orvando.VeltraneDaemon"),
-                                                     QStringLiteral("VeltraneDaemon")})
-                                       .isEmpty();
+    const bool daemonMade =
+        daemonKind == Daemon::Built
+            ? QFile::link(BuiltSuite::daemonBundle(), daemon(suite))
+            : !FakeBundle::make(resources, QStringLiteral("VeltraneDaemon.app"),
+                                {QString(Names::BundleIdentifiers::daemon), QStringLiteral("VeltraneDaemon")})
+                   .isEmpty();
     const bool agentMade =
         !FakeBundle::make(resources, QStringLiteral("VeltraneMenuBar.app"),
-                          {QStringLiteral("com.orvando.VeltraneMenuBar"), QStringLiteral("VeltraneMenuBar")})
+                          {QString(Names::BundleIdentifiers::menuBar), QStringLiteral("VeltraneMenuBar")})
              .isEmpty();
     const QString builtHelper =
         BuiltSuite::bundle() + QStringLiteral("/Contents/Library/LoginItems/VeltraneHelper.app");

@@ -2,6 +2,7 @@
 // veltrane-testtool post NAME [true|false]
 //                                      posts a broadcast, with "enabled" when a value is given
 // veltrane-testtool observe NAME       prints "NAME enabled=<value|none>" for the first broadcast, then ends
+#include "common/Names.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/UserDefaults.h"
 
@@ -15,7 +16,7 @@ namespace {
 int write(const QString& key, int count)
 {
     auto& defaults = UserDefaults::standardUserDefaults();
-    defaults.addSuiteNamed(QStringLiteral("com.orvando.Veltrane"));
+    defaults.addSuiteNamed(QString(Names::suiteName));
     for (int i = 0; i < count; ++i) {
         defaults.setObject(i, key);
         if (!defaults.synchronize())

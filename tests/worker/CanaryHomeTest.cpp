@@ -1,10 +1,9 @@
 #include "CookieStores.h"
 #include "Sandbox.h"
+#include "TreeSnapshot.h"
 #include "worker/Sqlite.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -305,32 +304,6 @@ QStringList targetsOf(const QString& browser)
     return targets;
 }
 
-// Every item below the sandbox, links not followed: type, link target or content checksum.
-QMap<QString, QByteArray> snapshot(const QString& top)
-{
-    QMap<QString, QByteArray> items;
-    QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QByteArray signature;
-        if (info.isSymLink()) {
-            signature = "link:" + info.symLinkTarget().toUtf8();
-        } else if (info.isDir()) {
-            signature = "folder";
-        } else {
-            QFile file(path);
-            signature =
-                file.open(QIODevice::ReadOnly)
-                    ? "file:" + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()
-                    : "unreadable";
-        }
-        items.insert(path.mid(top.size() + 1), signature);
-    }
-    return items;
-}
-
 QStringList rows(const QString& path, const QString& query)
 {
     Sqlite db;
@@ -376,14 +349,14 @@ private Q_SLOTS:
                                        {QStringLiteral("displayNotifications"), false}}));
         const QString top = QFileInfo(sandbox.home()).absolutePath();
         const QString homeFolder = QFileInfo(sandbox.home()).fileName();
-        const QMap<QString, QByteArray> before = snapshot(top);
+        const QMap<QString, QString> before = TreeSnapshot::contents(top);
 
         const auto run = BuiltSuite::runProgram(BuiltSuite::executable(BuiltSuite::workerBundle()), {browser},
                                                 sandbox, 60000);
         QVERIFY2(run.finished, run.output.constData());
         QCOMPARE(run.exitCode, 0);
 
-        const QMap<QString, QByteArray> after = snapshot(top);
+        const QMap<QString, QString> after = TreeSnapshot::contents(top);
         QStringList targets;
         for (const QString& target : targetsOf(browser))
             targets.append(QDir::cleanPath(homeFolder + QLatin1Char('/') + target));

@@ -3,6 +3,7 @@
 #include "worker/Sqlite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -302,6 +303,36 @@ bool passesIntegrityCheck(const QString& path)
         return false;
     const auto rows = sqlite.executeQuery(QStringLiteral("PRAGMA integrity_check;"));
     return rows && rows->size() == 1 && rows->first().value(QStringLiteral("integrity_check")) == "ok";
+}
+
+bool isDatabase(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QString rowsOf(const QString& path)
+{
+    if (!isDatabase(path))
+        return QString();
+    Sqlite sqlite;
+    if (!sqlite.open(path))
+        return QStringLiteral("unopenable");
+    QStringList lines;
+    const auto tables = sqlite.executeQuery(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"));
+    for (const auto& table : tables.value_or(Sqlite::Rows())) {
+        const QString name = table.value(QStringLiteral("name")).toString();
+        const auto rows = sqlite.executeQuery(QStringLiteral("SELECT * FROM \"%1\";").arg(name));
+        for (const auto& row : rows.value_or(Sqlite::Rows())) {
+            QStringList values;
+            for (auto it = row.cbegin(); it != row.cend(); ++it)
+                values.append(it.key() + QLatin1Char('=') + it.value().toString());
+            lines.append(name + QLatin1Char(':') + values.join(QLatin1Char(',')));
+        }
+    }
+    lines.sort();
+    return QStringLiteral("rows:") + lines.join(QLatin1Char('\n'));
 }
 
 QByteArray binaryCookies(const QList<Cookie>& cookies, int perPage, const QByteArray& settings)

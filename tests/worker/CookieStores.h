@@ -69,6 +69,12 @@ QStringList contents(const QString& path, const QString& table, const QString& h
 QStringList channelIds(const QString& path);
 bool passesIntegrityCheck(const QString& path);
 
+// Whether the file starts as an SQLite database does.
+bool isDatabase(const QString& path);
+// Every table's rows, sorted: two databases with the same rows are the same to the browser. Empty
+// for a file that is no database, so that TreeSnapshot::contents() hashes its bytes instead.
+QString rowsOf(const QString& path);
+
 // A Safari cookie file holding `cookies` on pages of at most `perPage`, followed by `settings`.
 QByteArray binaryCookies(const QList<Cookie>& cookies, int perPage = 2,
                          const QByteArray& settings = QByteArray("bplist00-settings"));

@@ -133,6 +133,34 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("1.0.0.721.:http:8601")});
     }
 
+    // An index another connection holds: the sites' folders go, the rows that name them stay for
+    // Firefox to find missing, and the edit that did not happen counts as failed.
+    void heldIndexCountsAsFailed()
+    {
+        Sandbox sandbox;
+        const QString profile = sandbox.homePath(QStringLiteral("profile"));
+        QVERIFY(unpack(QStringLiteral("firefox.tar.gz"), profile));
+        const QString index = profile + QStringLiteral("/storage.sqlite");
+        const QStringList rowsBefore = column(index, QStringLiteral("SELECT origin FROM origin ORDER BY 1"));
+        Sqlite holder;
+        QVERIFY(holder.open(index));
+        QVERIFY(holder.executeNonQuery(QStringLiteral("BEGIN IMMEDIATE;")));
+
+        const SecureRemoval removal(false);
+        QCOMPARE(FirefoxSiteStorage::clean(profile, keepFavourite, removal), 2);
+        QVERIFY(holder.executeNonQuery(QStringLiteral("ROLLBACK;")));
+        QCOMPARE(namesIn(profile + QStringLiteral("/storage/default")),
+                 QStringList{QStringLiteral("http+++127.0.0.1+8601")});
+        QCOMPARE(column(index, QStringLiteral("SELECT origin FROM origin ORDER BY 1")), rowsBefore);
+        QCOMPARE(removal.tally().failed, 1);
+        QCOMPARE(removal.tally().refused, 0);
+
+        // Once free, the next pass has nothing left of those sites; nothing more fails.
+        const SecureRemoval next(false);
+        QCOMPARE(FirefoxSiteStorage::clean(profile, keepFavourite, next), 0);
+        QCOMPARE(next.tally().failed, 0);
+    }
+
     // Folders whose origin cannot be read, links, other schemes and a favourite's partitioned data
     // stay; a running Firefox (its ".parentlock" held) is left alone whole.
     void unreadableAndRunningProfilesStay()

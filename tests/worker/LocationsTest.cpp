@@ -3,12 +3,10 @@
 #include "NotificationRecorder.h"
 #include "Sandbox.h"
 #include "TestKeyring.h"
+#include "TreeSnapshot.h"
 #include "worker/PassContext.h"
-#include "worker/Sqlite.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -199,50 +197,15 @@ bool writeInstall(const Sandbox& sandbox, const QString& browser, const Install&
     return written;
 }
 
-// Every item below `folder` by its path there, each with a digest of what it holds (a database by
-// its rows), so that two layouts compare.
+// Every item below `folder` by its path there, each with what it holds (a database by its rows), so
+// that two layouts compare.
 QStringList snapshot(const QString& folder)
 {
-    QStringList items;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = path.mid(folder.size());
-        QByteArray digest;
-        const QFileInfo info(path);
-        if (info.isFile() && !info.isSymLink()) {
-            QFile file(path);
-            (void)file.open(QIODevice::ReadOnly);
-            const QByteArray bytes = file.readAll();
-            if (bytes.startsWith("SQLite format 3")) {
-                Sqlite database;
-                if (database.open(path)) {
-                    for (const auto& table : database
-                                                 .executeQuery(QStringLiteral(
-                                                     "SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                     "ORDER BY name;"))
-                                                 .value_or(Sqlite::Rows())) {
-                        const QString tableName = table.value(QStringLiteral("name")).toString();
-                        digest += tableName.toUtf8() + ':';
-                        for (const auto& row :
-                             database.executeQuery(QStringLiteral("SELECT * FROM \"%1\";").arg(tableName))
-                                 .value_or(Sqlite::Rows())) {
-                            for (const QVariant& value : row)
-                                digest += value.toString().toUtf8() + ',';
-                            digest += ';';
-                        }
-                    }
-                }
-            } else {
-                digest = bytes;
-            }
-        }
-        items.append(name + QLatin1Char(' ') +
-                     QString::fromLatin1(QCryptographicHash::hash(digest, QCryptographicHash::Sha1).toHex()));
-    }
-    items.sort();
-    return items;
+    const QMap<QString, QString> items = TreeSnapshot::contents(folder, &CookieStores::rowsOf);
+    QStringList lines;
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        lines.append(it.key() + QLatin1Char(' ') + it.value());
+    return lines;
 }
 
 QStringList cookiesLeft(const Sandbox& sandbox, const QString& database, bool mozilla)

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,27 +33,50 @@ bool write(const QString& path, const QByteArray& contents)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
 }
 
-// Runs wipe() as a user that may not write `path`'s read-only file; root may write any file.
-bool wipeAsUnprivileged(const Sandbox& sandbox, const QString& path)
+// Runs `action` as a user that may not write a read-only file of root's (root may write any file);
+// `path` gets `mode` and the folders above it in the sandbox become passable for that user. nullopt
+// when that user cannot be had.
+std::optional<bool> asUnprivileged(const Sandbox& sandbox, const QString& path,
+                                   const std::function<bool()>& action, mode_t mode = 0755)
 {
     if (geteuid() != 0)
-        return SecureDelete::wipe(path);
+        return action();
     const passwd* nobody = getpwnam("nobody");
     if (!nobody)
-        return true; // reported by the caller as a failed expectation
-    // The sandbox, and nothing above it, must be passable for that user.
+        return std::nullopt;
     const QString top = QFileInfo(sandbox.home()).absolutePath();
     for (QString folder = path; folder.startsWith(top); folder = QFileInfo(folder).absolutePath())
-        chmod(QFile::encodeName(folder).constData(), 0755);
+        chmod(QFile::encodeName(folder).constData(), folder == path ? mode : 0755);
     const pid_t child = fork();
     if (child == 0) {
         if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0)
             _exit(2);
-        _exit(SecureDelete::wipe(path) ? 0 : 1);
+        _exit(action() ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    return !(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+std::optional<bool> wipeAsUnprivileged(const Sandbox& sandbox, const QString& path)
+{
+    return asUnprivileged(sandbox, path, [&] { return SecureDelete::wipe(path); });
+}
+
+// A tree of six files, "file3" read-only; the others may be written by anyone.
+bool writeTreeWithReadOnlyFile(const QString& tree)
+{
+    for (int i = 0; i < 6; ++i) {
+        const QString file = tree + QStringLiteral("/file%1").arg(i);
+        const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ReadOther;
+        if (!write(file, "original") ||
+            !QFile::setPermissions(
+                file, i == 3 ? readable : readable | QFileDevice::WriteOwner | QFileDevice::WriteOther))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -225,17 +250,8 @@ private Q_SLOTS:
     {
         Sandbox sandbox;
         const QString tree = sandbox.homePath(QStringLiteral("tree"));
-        for (int i = 0; i < 6; ++i)
-            QVERIFY(write(tree + QStringLiteral("/file%1").arg(i), "original"));
-        QVERIFY(QFile::setPermissions(tree + QStringLiteral("/file3"),
-                                      QFileDevice::ReadOwner | QFileDevice::ReadOther));
-        for (int i = 0; i < 6; ++i) {
-            if (i != 3)
-                QVERIFY(QFile::setPermissions(tree + QStringLiteral("/file%1").arg(i),
-                                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ReadOther | QFileDevice::WriteOther));
-        }
-        QVERIFY(!wipeAsUnprivileged(sandbox, tree));
+        QVERIFY(writeTreeWithReadOnlyFile(tree));
+        QCOMPARE(wipeAsUnprivileged(sandbox, tree), std::optional(false));
 
         // Files listed after the read-only one are untouched; the ones before were overwritten.
         const auto entries = DirectoryListing::list(tree);
@@ -252,13 +268,36 @@ private Q_SLOTS:
         }
     }
 
+    // A secure removal overwrites and removes in one walk: the files before the one it cannot
+    // overwrite are gone, that one and the ones after it are untouched, and the folder stays.
+    void secureRemovalStopsAtTheFileItCannotOverwrite()
+    {
+        Sandbox sandbox;
+        const QString tree = sandbox.homePath(QStringLiteral("tree"));
+        QVERIFY(writeTreeWithReadOnlyFile(tree));
+        const auto entries = DirectoryListing::list(tree);
+        QVERIFY(entries);
+        const auto removal = asUnprivileged(
+            sandbox, tree, [&] { return SecureRemoval(true).remove(tree) == FileResult::Failed; }, 0777);
+        QCOMPARE(removal, std::optional(true));
+        QVERIFY(QFileInfo(tree).isDir());
+        bool reached = false;
+        for (const DirectoryEntry& entry : *entries) {
+            const QString file = tree + QLatin1Char('/') + entry.displayName();
+            reached = reached || entry.name == "file3";
+            QVERIFY2(QFileInfo::exists(file) == reached, qPrintable(file));
+            if (reached)
+                QCOMPARE(contentsOf(file), QByteArray("original"));
+        }
+    }
+
     void unreadableFolderFailsTheWipe()
     {
         Sandbox sandbox;
         const QString tree = sandbox.homePath(QStringLiteral("tree"));
         QVERIFY(write(tree + QStringLiteral("/locked/file"), "original"));
         QVERIFY(QFile::setPermissions(tree + QStringLiteral("/locked"), QFileDevice::WriteOwner));
-        QVERIFY(!wipeAsUnprivileged(sandbox, tree));
+        QCOMPARE(wipeAsUnprivileged(sandbox, tree), std::optional(false));
         QVERIFY(QFile::setPermissions(tree + QStringLiteral("/locked"), QFileDevice::ReadOwner |
                                                                             QFileDevice::WriteOwner |
                                                                             QFileDevice::ExeOwner));

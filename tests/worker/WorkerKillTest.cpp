@@ -5,11 +5,11 @@
 #include "CookieStores.h"
 #include "Sandbox.h"
 #include "TestKeyring.h"
+#include "TreeSnapshot.h"
 #include "platform/HttpCookieStorage.h"
 #include "platform/PropertyList.h"
 #include "worker/ChromeTransportSecurity.h"
 #include "worker/MozLz4.h"
-#include "worker/Sqlite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -137,59 +137,10 @@ bool writeHome(const QString& run, bool withKeptSilverlightStore)
     return written && writeFirefoxProfile(run) && QDir().mkpath(run + "root");
 }
 
-bool isDatabase(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
-// Every table's rows, sorted: two databases with the same rows are the same to the browser.
-QString databaseContents(const QString& path)
-{
-    Sqlite sqlite;
-    if (!sqlite.open(path))
-        return QStringLiteral("unopenable");
-    QStringList lines;
-    const auto tables = sqlite.executeQuery(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;"));
-    for (const auto& table : tables.value_or(Sqlite::Rows())) {
-        const QString name = table.value(QStringLiteral("name")).toString();
-        const auto rows = sqlite.executeQuery(QStringLiteral("SELECT * FROM \"%1\";").arg(name));
-        for (const auto& row : rows.value_or(Sqlite::Rows())) {
-            QStringList values;
-            for (auto it = row.cbegin(); it != row.cend(); ++it)
-                values.append(it.key() + QLatin1Char('=') + it.value().toString());
-            lines.append(name + QLatin1Char(':') + values.join(QLatin1Char(',')));
-        }
-    }
-    lines.sort();
-    return lines.join(QLatin1Char('\n'));
-}
-
 // What is on disk under `run`: every entry with its type, files by content, databases by rows.
 QMap<QString, QString> snapshot(const QString& run)
 {
-    QMap<QString, QString> entries;
-    QDirIterator it(run, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        QString value = info.isSymLink() ? QStringLiteral("link")
-                        : info.isDir()   ? QStringLiteral("folder")
-                                         : QString();
-        if (value.isEmpty() && isDatabase(path)) {
-            value = databaseContents(path);
-        } else if (value.isEmpty()) {
-            QFile file(path);
-            value = file.open(QIODevice::ReadOnly)
-                        ? QString::fromLatin1(
-                              QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex())
-                        : QStringLiteral("unreadable");
-        }
-        entries.insert(path.mid(run.size()), value);
-    }
-    return entries;
+    return TreeSnapshot::contents(run, &CookieStores::rowsOf);
 }
 
 bool copyTree(const QString& from, const QString& to)
@@ -254,7 +205,7 @@ class WorkerKillTest : public QObject
         QDirIterator it(copy, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (isDatabase(path))
+            if (CookieStores::isDatabase(path))
                 QVERIFY2(CookieStores::passesIntegrityCheck(path),
                          qPrintable(what + QLatin1Char(' ') + path));
         }

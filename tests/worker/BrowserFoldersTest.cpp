@@ -1,0 +1,112 @@
+#include "worker/BrowserFolders.h"
+#include "SiteDataSupport.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <span>
+#include <utility>
+
+using namespace SiteDataSupport;
+
+namespace {
+
+struct Store
+{
+    BrowserFolder folder;
+    const char* what;
+};
+
+// The sites' own stores the steps open in a profile, each as the real browser leaves it.
+constexpr Store chromeStores[] = {
+    {BrowserFolder::LocalStorageLevelDb, "folder"},
+    {BrowserFolder::SessionStorage, "folder"},
+    {BrowserFolder::IndexedDb, "folder"},
+    {BrowserFolder::CacheStorage, "folder"},
+    {BrowserFolder::FileSystem, "folder"},
+    {BrowserFolder::StorageBuckets, "folder"},
+    {BrowserFolder::ServiceWorkerDatabase, "folder"},
+    {BrowserFolder::ServiceWorkerScripts, "folder"},
+};
+constexpr Store firefoxStores[] = {
+    {BrowserFolder::QuotaStorage, "folder"},      {BrowserFolder::QuotaDatabase, "file"},
+    {BrowserFolder::LocalStorageArchive, "file"}, {BrowserFolder::SessionStore, "file"},
+    {BrowserFolder::ServiceWorkerList, "file"},
+};
+
+bool isA(const QString& path, const char* what)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return false;
+    return qstrcmp(what, "folder") == 0 ? info.isDir() : info.isFile();
+}
+
+} // namespace
+
+class BrowserFoldersTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The rows name the stores where the real browsers wrote them.
+    void familyRowsFindTheRealBrowsersStores()
+    {
+        QTemporaryDir base;
+        QVERIFY(base.isValid());
+        QVERIFY(unpack(QStringLiteral("chromium.tar.gz"), base.filePath(QStringLiteral("chromium"))));
+        QVERIFY(unpack(QStringLiteral("firefox.tar.gz"), base.filePath(QStringLiteral("firefox"))));
+        const QString chromeProfile = base.filePath(QStringLiteral("chromium/Default"));
+        for (const Store& store : chromeStores) {
+            const QString path = BrowserFolders::inFolder(chromeProfile, BrowserFamily::Chrome, store.folder);
+            QVERIFY2(isA(path, store.what), qPrintable(path));
+        }
+        const QString firefoxProfile = base.filePath(QStringLiteral("firefox"));
+        for (const Store& store : firefoxStores) {
+            const QString path =
+                BrowserFolders::inFolder(firefoxProfile, BrowserFamily::Mozilla, store.folder);
+            QVERIFY2(isA(path, store.what), qPrintable(path));
+        }
+    }
+
+    // A family without the row gets nothing: never the folder itself, which a step would then clean.
+    void missingRowIsEmptyNeverTheFolder()
+    {
+        QCOMPARE(BrowserFolders::ofFamily(BrowserFamily::WebKit, BrowserFolder::IndexedDb), QString());
+        QCOMPARE(BrowserFolders::inFolder(QStringLiteral("/profile"), BrowserFamily::WebKit,
+                                          BrowserFolder::IndexedDb),
+                 QString());
+        QCOMPARE(BrowserFolders::inFolder(QStringLiteral("/profile/"), BrowserFamily::Chrome,
+                                          BrowserFolder::IndexedDb),
+                 QStringLiteral("/profile/IndexedDB"));
+        QCOMPARE(BrowserFolders::inFolder(QStringLiteral("/cache"), BrowserFamily::WebKitGtk,
+                                          BrowserFolder::CacheStorage),
+                 QStringLiteral("/cache/CacheStorage"));
+        // A row kept for the browsers with a trait is no row of the whole family.
+        QCOMPARE(BrowserFolders::ofFamily(BrowserFamily::Mozilla, BrowserFolder::ParentLock), QString());
+        QCOMPARE(BrowserFolders::entry(Browser::Firefox, BrowserFolder::ParentLock),
+                 QStringLiteral(".parentlock"));
+    }
+
+    // A family's row is the one every browser of the family gets, so a step that asks the family
+    // and one that asks the browser open the same store.
+    void familyRowIsEveryBrowsersRow()
+    {
+        using Stores = std::pair<std::span<const Store>, BrowserFamily>;
+        for (const BrowserRow& row : Browsers::table()) {
+            for (const auto& [stores, owner] : {Stores{chromeStores, BrowserFamily::Chrome},
+                                                Stores{firefoxStores, BrowserFamily::Mozilla}}) {
+                for (const Store& store : stores) {
+                    const QString family = BrowserFolders::ofFamily(row.family, store.folder);
+                    QCOMPARE(BrowserFolders::entry(row.browser, store.folder), family);
+                    if (row.family == owner)
+                        QVERIFY(!family.isEmpty());
+                }
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(BrowserFoldersTest)
+#include "BrowserFoldersTest.moc"
