@@ -167,12 +167,12 @@ const QByteArray fifo("<fifo>");
 const QStringList firefoxProfiles{QStringLiteral("a1.default-esr"), QStringLiteral("b2.work")};
 
 // The browser's data in one install: two profiles (Opera: its one), the first with the saved login.
-bool writeInstall(const Sandbox& sandbox, const QString& browser, const Install& install, bool specLayout)
+bool writeInstall(const Sandbox& sandbox, const QString& browser, const Install& install, bool originalLayout)
 {
     if (isFirefox(browser)) {
         const QList<QByteArray> items =
-            specLayout ? QList<QByteArray>{"Cache", "OfflineCache", "startupCache"}
-                       : QList<QByteArray>{"cache2", "startupCache", "thumbnails", "jumpListCache"};
+            originalLayout ? QList<QByteArray>{"Cache", "OfflineCache", "startupCache"}
+                           : QList<QByteArray>{"cache2", "startupCache", "thumbnails", "jumpListCache"};
         bool written =
             sandbox.writeFile(install.folder + "/profiles.ini",
                               "[Profile1]\nName=work\nIsRelative=1\nPath=b2.work\n\n"
@@ -251,7 +251,7 @@ private Q_SLOTS:
     void linuxInstallsAreCleanedAsTheFirstLayout_data()
     {
         QTest::addColumn<QString>("browser");
-        QTest::addColumn<Install>("spec");
+        QTest::addColumn<Install>("original");
         QTest::addColumn<Install>("installed");
         // The browser whose first layout is compared: the browser itself, or for a browser that never
         // had one, the browser it is built from.
@@ -340,18 +340,18 @@ private Q_SLOTS:
     void linuxInstallsAreCleanedAsTheFirstLayout()
     {
         QFETCH(QString, browser);
-        QFETCH(Install, spec);
+        QFETCH(Install, original);
         QFETCH(Install, installed);
         QFETCH(QString, reference);
         if (reference.isEmpty())
             reference = browser;
         QStringList snapshots;
         QStringList messages;
-        for (const bool specLayout : {true, false}) {
-            const Install& install = specLayout ? spec : installed;
-            const QString passBrowser = specLayout ? reference : browser;
+        for (const bool originalLayout : {true, false}) {
+            const Install& install = originalLayout ? original : installed;
+            const QString passBrowser = originalLayout ? reference : browser;
             Sandbox sandbox;
-            QVERIFY(writeInstall(sandbox, browser, install, specLayout));
+            QVERIFY(writeInstall(sandbox, browser, install, originalLayout));
             QVERIFY(linkSnapCurrent(sandbox, install));
             const PassResult pass = runPass(sandbox, passBrowser);
             QVERIFY(pass.ran);
