@@ -60,6 +60,8 @@ constexpr std::array rows{
     Row{chrome, Needs::Nothing, BrowserFolder::LocalStorage, L{"Local Storage"}},
     Row{mozilla, Needs::Nothing, BrowserFolder::MozillaStorage, L{"webappsstore.sqlite"}},
     Row{webKitGtk, Needs::Nothing, BrowserFolder::TransportSecurity, L{"hsts-storage.sqlite"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::TransportSecurity, L{"TransportSecurity"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::NetworkTransportSecurity, L{"Network/TransportSecurity"}},
 
     // The sites' own stores
     Row{chrome, Needs::Nothing, BrowserFolder::LocalStorageLevelDb, L{"Local Storage/leveldb"}},
@@ -86,6 +88,14 @@ constexpr std::array rows{
     Row{webKitGtk, Needs::Nothing, BrowserFolder::IndexedDbV1, L{"databases/indexeddb/v1"}},
     Row{webKitGtk, Needs::Nothing, BrowserFolder::ServiceWorkers, L{"serviceworkers"}},
     Row{webKitGtk, Needs::Nothing, BrowserFolder::CacheStorage, L{"CacheStorage"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::NetworkFolder, L{"Network"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::ReportingAndNel, L{"Reporting and NEL"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::TrustTokens, L{"Trust Tokens"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::DeviceBoundSessions, L{"Device Bound Sessions"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::SharedDictionaries, L{"Shared Dictionary/db"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::MediaDeviceSalts, L{"MediaDeviceSalts"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::SharedStorage, L{"SharedStorage"}},
+    Row{chrome, Needs::Nothing, BrowserFolder::InterestGroups, L{"InterestGroups"}},
 
     // Flash and Silverlight
     Row{noBrowser, Needs::Nothing, BrowserFolder::FlashSharedObjects,

@@ -14,7 +14,7 @@ namespace {
 
 struct SiteTable
 {
-    const char* file;
+    BrowserFolder file;
     const char* table;
     const char* column;
     ChromeSiteTables::Names names;
@@ -25,24 +25,24 @@ using Names = ChromeSiteTables::Names;
 // Per store, its tables that name a site; rows of other tables depend on these or name none. A table
 // whose rows name two sites is listed once per column: a row stays only while both are kept.
 constexpr SiteTable siteTables[] = {
-    {"Reporting and NEL", "nel_policies", "origin_host", Names::Host},
-    {"Reporting and NEL", "reporting_endpoints", "origin_host", Names::Host},
-    {"Reporting and NEL", "reporting_endpoint_groups", "origin_host", Names::Host},
-    {"Trust Tokens", "trust_tokens_issuer_config", "key", Names::Origin},
-    {"Trust Tokens", "trust_tokens_toplevel_config", "key", Names::Origin},
-    {"Trust Tokens", "trust_tokens_issuer_toplevel_pair_config", "key", Names::OriginPair},
-    {"Device Bound Sessions", "dbsc_session_tbl", "key", Names::Origin},
-    {"Shared Dictionary/db", "dictionaries", "frame_origin", Names::Origin},
-    {"MediaDeviceSalts", "media_device_salts", "storage_key", Names::Origin},
-    {"SharedStorage", "values_mapping", "context_origin", Names::Origin},
-    {"SharedStorage", "per_origin_mapping", "context_origin", Names::Origin},
-    {"SharedStorage", "budget_mapping", "context_site", Names::Origin},
-    {"InterestGroups", "interest_groups", "owner", Names::Origin},
-    {"InterestGroups", "join_history", "owner", Names::Origin},
-    {"InterestGroups", "bid_history", "owner", Names::Origin},
-    {"InterestGroups", "win_history", "owner", Names::Origin},
-    {"InterestGroups", "view_and_click_events", "provider_origin", Names::Origin},
-    {"InterestGroups", "view_and_click_events", "eligible_origin", Names::Origin},
+    {BrowserFolder::ReportingAndNel, "nel_policies", "origin_host", Names::Host},
+    {BrowserFolder::ReportingAndNel, "reporting_endpoints", "origin_host", Names::Host},
+    {BrowserFolder::ReportingAndNel, "reporting_endpoint_groups", "origin_host", Names::Host},
+    {BrowserFolder::TrustTokens, "trust_tokens_issuer_config", "key", Names::Origin},
+    {BrowserFolder::TrustTokens, "trust_tokens_toplevel_config", "key", Names::Origin},
+    {BrowserFolder::TrustTokens, "trust_tokens_issuer_toplevel_pair_config", "key", Names::OriginPair},
+    {BrowserFolder::DeviceBoundSessions, "dbsc_session_tbl", "key", Names::Origin},
+    {BrowserFolder::SharedDictionaries, "dictionaries", "frame_origin", Names::Origin},
+    {BrowserFolder::MediaDeviceSalts, "media_device_salts", "storage_key", Names::Origin},
+    {BrowserFolder::SharedStorage, "values_mapping", "context_origin", Names::Origin},
+    {BrowserFolder::SharedStorage, "per_origin_mapping", "context_origin", Names::Origin},
+    {BrowserFolder::SharedStorage, "budget_mapping", "context_site", Names::Origin},
+    {BrowserFolder::InterestGroups, "interest_groups", "owner", Names::Origin},
+    {BrowserFolder::InterestGroups, "join_history", "owner", Names::Origin},
+    {BrowserFolder::InterestGroups, "bid_history", "owner", Names::Origin},
+    {BrowserFolder::InterestGroups, "win_history", "owner", Names::Origin},
+    {BrowserFolder::InterestGroups, "view_and_click_events", "provider_origin", Names::Origin},
+    {BrowserFolder::InterestGroups, "view_and_click_events", "eligible_origin", Names::Origin},
 };
 
 bool isRemoved(const QString& name, Names names, const KeepList& keep)
@@ -72,11 +72,13 @@ qint64 ChromeSiteTables::clean(const QString& profileFolder, const KeepList& kee
 {
     if (keep.keepsAll())
         return 0;
+    constexpr auto chrome = BrowserFamily::Chrome;
+    const QString networkFolder =
+        BrowserFolders::inFolder(profileFolder, chrome, BrowserFolder::NetworkFolder);
     qint64 removed = 0;
     for (const SiteTable& entry : siteTables) {
-        for (const QString& folder :
-             {profileFolder, BrowserFolders::appending(profileFolder, QStringLiteral("Network"))}) {
-            removed += cleanTable(BrowserFolders::appending(folder, QString::fromLatin1(entry.file)),
+        for (const QString& folder : {profileFolder, networkFolder}) {
+            removed += cleanTable(BrowserFolders::inFolder(folder, chrome, entry.file),
                                   QString::fromLatin1(entry.table), QString::fromLatin1(entry.column),
                                   entry.names, keep, removal);
         }

@@ -52,8 +52,9 @@ qint64 ChromeTransportSecurity::clean(const QString& profileFolder, const KeepLi
     // The listed hosts are read from the profile's databases only where there is a file to judge.
     std::optional<QSet<QByteArray>> listed;
     qint64 removed = 0;
-    for (const char* file : {"Network/TransportSecurity", "TransportSecurity"}) {
-        const QString path = BrowserFolders::appending(profileFolder, QString::fromLatin1(file));
+    for (const BrowserFolder file :
+         {BrowserFolder::NetworkTransportSecurity, BrowserFolder::TransportSecurity}) {
+        const QString path = BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome, file);
         if (DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File)
             continue;
         if (!listed) {
@@ -78,8 +79,8 @@ QSet<QString> ChromeTransportSecurity::listedHosts(const QString& profileFolder,
         hosts.insert(site);
         hosts.insert(QStringLiteral("www.") + site);
     }
-    for (const char* file : {"Network/Cookies", "Cookies"}) {
-        for (QString host : columnTexts(BrowserFolders::appending(profileFolder, QString::fromLatin1(file)),
+    for (const BrowserFolder file : {BrowserFolder::NetworkCookieDatabase, BrowserFolder::CookieDatabase}) {
+        for (QString host : columnTexts(BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome, file),
                                         QStringLiteral("SELECT DISTINCT host_key FROM cookies;"))) {
             if (host.startsWith(QLatin1Char('.')))
                 host.remove(0, 1);

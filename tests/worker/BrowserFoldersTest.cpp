@@ -2,6 +2,7 @@
 #include "SiteDataSupport.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,15 @@ constexpr Store chromeStores[] = {
     {BrowserFolder::StorageBuckets, "folder"},
     {BrowserFolder::ServiceWorkerDatabase, "folder"},
     {BrowserFolder::ServiceWorkerScripts, "folder"},
+};
+// The Chrome family's databases of site state that no other family has (the steps' own tests write
+// them where Chromium does).
+constexpr BrowserFolder chromeDatabases[] = {
+    BrowserFolder::NetworkTransportSecurity, BrowserFolder::NetworkFolder,
+    BrowserFolder::ReportingAndNel,          BrowserFolder::TrustTokens,
+    BrowserFolder::DeviceBoundSessions,      BrowserFolder::SharedDictionaries,
+    BrowserFolder::MediaDeviceSalts,         BrowserFolder::SharedStorage,
+    BrowserFolder::InterestGroups,
 };
 constexpr Store firefoxStores[] = {
     {BrowserFolder::QuotaStorage, "folder"},      {BrowserFolder::QuotaDatabase, "file"},
@@ -83,10 +93,38 @@ private Q_SLOTS:
         QCOMPARE(BrowserFolders::inFolder(QStringLiteral("/cache"), BrowserFamily::WebKitGtk,
                                           BrowserFolder::CacheStorage),
                  QStringLiteral("/cache/CacheStorage"));
+        // The Chrome family's HSTS row is no WebKitGTK row, nor the other way round.
+        QCOMPARE(BrowserFolders::inFolder(QStringLiteral("/profile"), BrowserFamily::Chrome,
+                                          BrowserFolder::TransportSecurity),
+                 QStringLiteral("/profile/TransportSecurity"));
+        QCOMPARE(BrowserFolders::inFolder(QStringLiteral("/cache"), BrowserFamily::WebKitGtk,
+                                          BrowserFolder::TransportSecurity),
+                 QStringLiteral("/cache/hsts-storage.sqlite"));
+        QCOMPARE(BrowserFolders::ofFamily(BrowserFamily::Mozilla, BrowserFolder::TransportSecurity),
+                 QString());
         // A row kept for the browsers with a trait is no row of the whole family.
         QCOMPARE(BrowserFolders::ofFamily(BrowserFamily::Mozilla, BrowserFolder::ParentLock), QString());
         QCOMPARE(BrowserFolders::entry(Browser::Firefox, BrowserFolder::ParentLock),
                  QStringLiteral(".parentlock"));
+    }
+
+    // Every Chrome-family browser has each of these rows, each a different file; no other family has one.
+    void chromeDatabasesAreRowsOfTheChromeFamilyOnly()
+    {
+        for (const BrowserRow& row : Browsers::table()) {
+            QSet<QString> seen;
+            for (const BrowserFolder folder : chromeDatabases) {
+                const QString entry = BrowserFolders::entry(row.browser, folder);
+                QCOMPARE(entry, BrowserFolders::ofFamily(row.family, folder));
+                if (row.family != BrowserFamily::Chrome) {
+                    QVERIFY2(entry.isEmpty(), qPrintable(entry));
+                    continue;
+                }
+                QVERIFY(!entry.isEmpty());
+                QVERIFY2(!seen.contains(entry), qPrintable(entry));
+                seen.insert(entry);
+            }
+        }
     }
 
     // A family's row is the one every browser of the family gets, so a step that asks the family
