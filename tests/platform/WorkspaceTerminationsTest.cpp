@@ -82,6 +82,15 @@ private:
         return processes;
     }
 
+    // Main processes (started without arguments) whose program is `program`.
+    QList<qint64> mainProcessesOf(const QString& program) const
+    {
+        const auto reports = FakeBundle::reports(m_reports);
+        QList<qint64> processes = reportedBy(program);
+        processes.removeIf([&reports](qint64 process) { return !reports.value(process).isEmpty(); });
+        return processes;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -187,10 +196,18 @@ private Q_SLOTS:
     void reportsAnApplicationRestartedByItself_data()
     {
         QTest::addColumn<int>("busyMs");
-        QTest::newRow("watch free") << 0;
+        // The argument its helpers carry (none: it starts no helpers), and how long the old process
+        // lives on after starting the new one.
+        QTest::addColumn<QByteArray>("helperArgument");
+        QTest::addColumn<int>("lingerMs");
+        QTest::newRow("watch free") << 0 << QByteArray() << 1200;
         // A loaded machine: the end is handled well after the restart window, measured from the new
         // process's start, has passed.
-        QTest::newRow("watch busy as the old process ends") << 3500;
+        QTest::newRow("watch busy as the old process ends") << 3500 << QByteArray() << 1200;
+        // Its helpers are marked as such: the unmarked one is the new main process, however long the
+        // old one lives on after starting it.
+        QTest::newRow("old process lives on for seconds, helpers marked")
+            << 0 << QByteArray("--type=renderer") << 3000;
     }
 
     // Its own restart: the old process starts the new one and ends a moment later. The new one is an
@@ -198,10 +215,18 @@ private Q_SLOTS:
     void reportsAnApplicationRestartedByItself()
     {
         QFETCH(int, busyMs);
+        QFETCH(QByteArray, helperArgument);
+        QFETCH(int, lingerMs);
         QSignalSpy spy(&Workspace::sharedWorkspace(), &Workspace::didTerminateApplication);
         const QString bundle = makeBundle(QStringLiteral("Restarting.app"), QStringLiteral("Restarting"));
         const QString program = bundle + QStringLiteral("/Contents/MacOS/FakeApp");
-        QVERIFY(FakeBundle::launchWithEnvironment(bundle, {{"FAKE_APP_RESTART_ON_TERM", "1"}}));
+        QMap<QByteArray, QByteArray> environment{
+            {"FAKE_APP_RESTART_ON_TERM", "1"}, {"FAKE_APP_RESTART_LINGER_MS", QByteArray::number(lingerMs)}};
+        if (!helperArgument.isEmpty()) {
+            environment.insert("FAKE_APP_CHILDREN", "1");
+            environment.insert("FAKE_APP_HELPER_ARGUMENT", helperArgument);
+        }
+        QVERIFY(FakeBundle::launchWithEnvironment(bundle, environment));
         QTRY_COMPARE(FakeBundle::runningApplicationsUnder(m_sandbox.root()).size(), 1);
         const qint64 first = FakeBundle::runningApplicationsUnder(m_sandbox.root()).first().processIdentifier;
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
@@ -212,19 +237,27 @@ private Q_SLOTS:
         if (busyMs > 0) {
             // The watch sees the new process while the old one lives (1.2 s), then the event loop
             // stalls past the old process's end.
-            QTRY_COMPARE(reportedBy(program).size(), 2);
+            QTRY_COMPARE(mainProcessesOf(program).size(), 2);
             QTest::qWait(600);
             stalled = QDateTime::currentMSecsSinceEpoch();
             QThread::msleep(static_cast<unsigned long>(busyMs));
         }
-        QTRY_COMPARE(terminations(spy).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(terminations(spy).size(), 1, lingerMs + 5000);
         // Its end is dated by when it was last seen running, not by when the report came.
         const qint64 lastRunning = lastRunningDates(spy).first();
         QVERIFY(lastRunning > started && lastRunning <= stalled + clockTickMs);
-        QCOMPARE(reportedBy(program).size(), 1);
-        const qint64 second = reportedBy(program).first();
+        QCOMPARE(mainProcessesOf(program).size(), 1);
+        const qint64 second = mainProcessesOf(program).first();
         QVERIFY(second != first);
         QTest::qWait(settleMs);
+        QCOMPARE(terminations(spy).size(), 1);
+        // The old process's helper and the new one's stay helpers.
+        QList<qint64> helpers = reportedBy(program);
+        helpers.removeAll(second);
+        QCOMPARE(helpers.size(), helperArgument.isEmpty() ? 0 : 2);
+        for (const qint64 helper : helpers)
+            kill(static_cast<pid_t>(helper), SIGKILL);
+        QTest::qWait(helpers.isEmpty() ? 0 : settleMs);
         QCOMPARE(terminations(spy).size(), 1);
         kill(static_cast<pid_t>(second), SIGKILL);
         QTRY_COMPARE(terminations(spy).size(), 2);

@@ -1,12 +1,14 @@
 // A stand-in application for the workspace tests: copied into a fake bundle, it sleeps until it is
 // signalled. Driven by its environment, so that its arguments stay exactly what it was given:
 //   FAKE_APP_REPORT_DIR        writes <dir>/<pid> holding its arguments, each ended by a NUL
-//   FAKE_APP_CHILDREN=n        starts n helper processes of its own program
+//   FAKE_APP_CHILDREN=n        starts n helper processes of its own program, with the argument
+//                              FAKE_APP_HELPER_ARGUMENT ("--helper" when unset)
 //   FAKE_APP_EXEC_AFTER_FORK   forks a process that waits FAKE_APP_EXEC_DELAY_MS, then execs this program
 //   FAKE_APP_RELAUNCH          starts a helper that waits for this process to end, then starts the
 //                              program anew and leaves, as a browser relaunching itself does
 //   FAKE_APP_RESTART_ON_TERM   on SIGTERM starts the program anew as its own child and ends 1.2 s
-//                              later, as Firefox's own restart does (long enough to be seen as parent)
+//                              later, as Firefox's own restart does (long enough to be seen as parent),
+//                              or FAKE_APP_RESTART_LINGER_MS later; the new one starts the same helpers
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,17 +40,22 @@ std::string ownProgram()
     return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
 }
 
+std::string helperCount;
+
 void startHelpers()
 {
     const char* count = getenv("FAKE_APP_CHILDREN");
     if (count == nullptr)
         return;
+    helperCount = count;
     const int helpers = atoi(count);
     unsetenv("FAKE_APP_CHILDREN");
+    const char* marker = getenv("FAKE_APP_HELPER_ARGUMENT");
+    const std::string argument = marker != nullptr ? marker : "--helper";
     const std::string program = ownProgram();
     for (int index = 0; index < helpers; ++index) {
         if (fork() == 0) {
-            execl(program.c_str(), program.c_str(), "--helper", static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -99,10 +106,13 @@ void restartOnTermination()
 {
     const std::string program = ownProgram();
     if (fork() == 0) {
+        if (!helperCount.empty())
+            setenv("FAKE_APP_CHILDREN", helperCount.c_str(), 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    usleep(1200000);
+    const char* linger = getenv("FAKE_APP_RESTART_LINGER_MS");
+    usleep(static_cast<useconds_t>(linger != nullptr ? atoi(linger) : 1200) * 1000);
     _exit(0);
 }
 

@@ -125,4 +125,31 @@ QString executable(pid_t processIdentifier)
     return path;
 }
 
+QStringList arguments(pid_t processIdentifier)
+{
+    QStringList result;
+    const int fd = open(entryPath(processIdentifier, "cmdline").constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    QByteArray content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t length = read(fd, buffer, sizeof buffer);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length <= 0)
+            break;
+        content.append(buffer, length);
+    }
+    close(fd);
+    // Each argument ends with a NUL.
+    if (content.endsWith('\0'))
+        content.chop(1);
+    if (content.isEmpty())
+        return result;
+    for (const QByteArray& argument : content.split('\0'))
+        result.append(QString::fromLocal8Bit(argument));
+    return result;
+}
+
 } // namespace ProcFs

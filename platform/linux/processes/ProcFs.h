@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <sys/types.h>
@@ -36,5 +37,8 @@ struct ProcessStatus
 // or removed while it runs is still the same program); empty when it cannot be read (another
 // user's process, a kernel thread, a process gone or not yet reaped).
 [[nodiscard]] QString executable(pid_t processIdentifier);
+
+// The process's command line; empty when it cannot be read (gone, ended, another user's).
+[[nodiscard]] QStringList arguments(pid_t processIdentifier);
 
 } // namespace ProcFs

@@ -3,6 +3,8 @@
 #include "processes/ApplicationIdentity.h"
 #include "processes/ProcFs.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <unistd.h>
 #include <utility>
@@ -12,6 +14,16 @@ namespace {
 // A helper started this long before its main process was last seen running is the application
 // started anew.
 constexpr quint64 restartWindowMs = 2000;
+
+// The arguments the browsers start their subprocesses with: Chromium's "--type=<kind>", Firefox's
+// "-contentproc" and "-forkserver". Their main process carries none.
+bool isSubprocess(const QStringList& arguments)
+{
+    return std::any_of(arguments.begin(), arguments.end(), [](const QString& argument) {
+        return argument.startsWith(QLatin1String("--type=")) || argument == QLatin1String("-contentproc") ||
+               argument == QLatin1String("-forkserver");
+    });
+}
 
 quint64 ticks(quint64 milliseconds)
 {
@@ -123,18 +135,49 @@ std::vector<pid_t> ProcessCensus::forget(pid_t processIdentifier)
 
 std::vector<pid_t> ProcessCensus::promoteLateHelpers(pid_t mainProcess, quint64 lastRunning)
 {
-    // An application restarting itself starts its new main process and ends a moment later (Firefox:
-    // about 0.15 s, Chromium 0.1 s): a helper started so late is that new process. The window is
+    std::vector<pid_t> helpers;
+    for (const auto& [identifier, process] : m_processes) {
+        if (process.mainProcess == mainProcess)
+            helpers.push_back(identifier);
+    }
+    std::sort(helpers.begin(), helpers.end(), [this](pid_t left, pid_t right) {
+        return std::pair(m_processes.at(left).startTime, left) <
+               std::pair(m_processes.at(right).startTime, right);
+    });
+    bool anyMarked = false;
+    std::vector<pid_t> unmarked;
+    for (const pid_t identifier : helpers) {
+        const QStringList arguments = ProcFs::arguments(identifier);
+        if (isSubprocess(arguments))
+            anyMarked = true;
+        else if (!arguments.isEmpty())
+            unmarked.push_back(identifier);
+    }
+    const auto contains = [](const std::vector<pid_t>& processes, pid_t identifier) {
+        return std::find(processes.begin(), processes.end(), identifier) != processes.end();
+    };
+    std::vector<pid_t> promoted;
+    if (anyMarked) {
+        // A program that marks its subprocesses: the helper without a mark is the application started
+        // anew, however long before its end the old process started it (Chromium flushing a large
+        // cookie jar lives on for seconds). What it started since goes with it.
+        for (const pid_t identifier : helpers) {
+            if (contains(unmarked, identifier) || contains(promoted, m_processes.at(identifier).parent))
+                promoted.push_back(identifier);
+        }
+        return classifyInOrder(std::move(promoted));
+    }
+    // Otherwise: an application restarting itself starts its new main process and ends a moment later
+    // (Firefox: about 0.15 s, Chromium 0.1 s): a helper started so late is that new process. The window is
     // measured from the last time the main process was seen running, not from now: the end may be
     // handled seconds late on a busy machine. Helpers started earlier stay helpers while they end.
     const quint64 since = lastRunning - std::min(lastRunning, m_restartWindowTicks);
-    std::vector<pid_t> late;
-    for (const auto& [identifier, process] : m_processes) {
-        if (process.mainProcess == mainProcess && process.startTime >= since)
-            late.push_back(identifier);
+    for (const pid_t identifier : helpers) {
+        if (m_processes.at(identifier).startTime >= since)
+            promoted.push_back(identifier);
     }
     // The new main process before the helpers it started already.
-    return classifyInOrder(std::move(late));
+    return classifyInOrder(std::move(promoted));
 }
 
 std::vector<pid_t> ProcessCensus::classifyInOrder(std::vector<pid_t> processIdentifiers)

@@ -13,9 +13,10 @@
 // The current user's processes as read from /proc, and which of them are applications: a process
 // whose program belongs to an application, unless its parent runs the same application while that
 // application's main process lives (then it is one of its helpers; a helper that starts the
-// application anew once the main process has ended, as a relaunch does, starts a new application,
-// and so does a helper the main process started just before it was last seen running, as its own
-// restart does).
+// application anew once the main process has ended, as a relaunch does, starts a new application).
+// When a main process ends, its helper that carries no subprocess argument ("--type=", "-contentproc")
+// is the application restarted by itself, while any of its helpers carries one; for programs that mark
+// none, a helper the main process started just before it was last seen running.
 // An application of one instance (a Flatpak) has no second main process while its first lives, whoever
 // started it. Kept up to date by repeated updates that look closely only at processes not seen
 // before, and at young ones whose program may still change by exec.
@@ -36,8 +37,8 @@ public:
     [[nodiscard]] std::optional<quint64> lastRunning(pid_t processIdentifier) const;
 
     // Drops an ended process, so that a new process given the same pid is examined afresh. Returns its
-    // helpers that became applications of their own: those it started shortly before it was last seen
-    // running. That moment, not this call's, bounds its end, however late the call comes.
+    // helpers that became applications of their own: its restarted main process (see above). The
+    // moment it was last seen running, not this call's, bounds its end, however late the call comes.
     std::vector<pid_t> forget(pid_t processIdentifier);
 
 private:
@@ -58,7 +59,7 @@ private:
     [[nodiscard]] Process examine(pid_t processIdentifier) const;
     [[nodiscard]] bool programChanged(Process& process, pid_t processIdentifier, quint64 now) const;
     static void noteRunning(Process& process, pid_t processIdentifier, quint64 now);
-    // Makes applications of the helpers `mainProcess` started shortly before `lastRunning`.
+    // Makes applications of the helpers of `mainProcess` that are its restart.
     std::vector<pid_t> promoteLateHelpers(pid_t mainProcess, quint64 lastRunning);
     void classify(pid_t processIdentifier, Process& process);
     // Classifies the processes in the order they started; returns those that are applications.
