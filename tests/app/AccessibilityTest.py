@@ -94,7 +94,7 @@ def press(keysym):
     time.sleep(0.3)
 
 
-TAB, SPACE, ESCAPE, RETURN = 0xff09, 0x20, 0xff1b, 0xff0d
+TAB, SPACE, ESCAPE, RETURN, DOWN = 0xff09, 0x20, 0xff1b, 0xff0d, 0xff54
 
 
 def type_text(text):
@@ -382,10 +382,16 @@ def check_agent_menu(home):
             # The pause/start entry says what it does by its name; no check mark contradicts it.
             check(not states(node).contains(pyatspi.STATE_CHECKED), "checked: " + label)
         check(close_menu(menu), "Escape leaves the menu open")
-        # Start, then pause: the entry's name follows the state.
-        for label, then in (("Start Veltrane", "Pause Veltrane"), ("Pause Veltrane", "Start Veltrane")):
-            check(choose(label), "no entry %r to choose" % label)
-            check(wait_for(lambda: offers(then), 10), "after %r the menu does not offer %r" % (label, then))
+        # Start through the entry's action, then pause from the keyboard alone (Down to the first entry,
+        # Return): the entry's name follows the state.
+        check(choose("Start Veltrane"), "no entry 'Start Veltrane' to choose")
+        check(wait_for(lambda: offers("Pause Veltrane"), 10), "after 'Start Veltrane' the menu offers no pause")
+        menu = agent_menu()
+        if menu:
+            press(DOWN)
+            press(RETURN)
+            check(wait_for(lambda: not states(menu).contains(pyatspi.STATE_SHOWING), 5), "Return leaves the menu open")
+        check(wait_for(lambda: offers("Start Veltrane"), 10), "Down and Return do not pause Veltrane")
         # Each of the others starts the application with its window. The application then stops the
         # agent (it is not to be shown in a fresh home), so the agent is started again for the next.
         for label, title in (("Preferences…", "Veltrane Preferences"), ("About Veltrane", "About Veltrane")):
