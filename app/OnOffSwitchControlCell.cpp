@@ -1,6 +1,6 @@
 #include "app/OnOffSwitchControlCell.h"
 
-#include "app/Contrast.h"
+#include "common/Contrast.h"
 #include "app/OnOffSwitchControl.h"
 
 #include <QCoreApplication>

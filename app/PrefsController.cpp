@@ -1,7 +1,7 @@
 #include "app/PrefsController.h"
 
 #include "app/AppDelegate.h"
-#include "app/Contrast.h"
+#include "common/Contrast.h"
 #include "app/HistoryController.h"
 #include "app/Popover.h"
 #include "app/SitesController.h"

@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "app/HighContrastStyle.h"
+#include "common/HighContrastStyle.h"
 #include "common/Names.h"
 #include "common/Translations.h"
 #include "platform/ApplicationInstance.h"

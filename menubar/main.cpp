@@ -1,3 +1,4 @@
+#include "common/HighContrastStyle.h"
 #include "common/Translations.h"
 #include "menubar/MenuBarAppDelegate.h"
 #include "platform/DesktopSession.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     QApplication application(argc, argv);
+    HighContrastStyle::install();
     Translations::install();
     // The agent has no window: closing its menu must not end it.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -13,12 +13,10 @@ import subprocess
 import tempfile
 import time
 
-from gi.repository import Gio, GLib
+from gi.repository import GLib
 
-from scripted import BUNDLE, PROGRAM, check, finish, wait_for
-
-AGENT = os.path.join(BUNDLE, "Contents/Resources/VeltraneMenuBar.app/Contents/MacOS/VeltraneMenuBar")
-bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+from scripted import AGENT, PROGRAM, check, finish, wait_for
+from statusitem import call, status_item
 
 
 def views(node):
@@ -38,28 +36,6 @@ def focused_pid():
         if view.get("focused"):
             return view["pid"]
     return None
-
-
-def call(service, path, interface, method, arguments=None):
-    try:
-        return bus.call_sync(service, path, interface, method, arguments, None, Gio.DBusCallFlags.NONE, 5000,
-                             None).unpack()
-    except GLib.Error as error:
-        print("D-Bus: %s.%s: %s" % (interface, method, error.message), flush=True)
-        return None
-
-
-def status_item():
-    """The agent's status item as the panel sees it: its bus name, object path and menu path."""
-    items = call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties",
-                 "Get", GLib.Variant("(ss)", ("org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")))
-    if not items or not items[0]:
-        return None
-    service, _, path = items[0][0].partition("/")
-    path = "/" + path if path else "/StatusNotifierItem"
-    menu = call(service, path, "org.freedesktop.DBus.Properties", "Get",
-                GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")))
-    return (service, path, menu[0]) if menu else None
 
 
 def click(item, label):

@@ -1,6 +1,6 @@
 #include "app/OnOffSwitchControl.h"
 #include "HighContrastPalette.h"
-#include "app/Contrast.h"
+#include "common/Contrast.h"
 
 #include <QAccessible>
 #include <QHash>

@@ -2,7 +2,7 @@
 #include "HighContrastPalette.h"
 #include "Sandbox.h"
 #include "app/AppDelegate.h"
-#include "app/Contrast.h"
+#include "common/Contrast.h"
 #include "app/Popover.h"
 #include "app/SitesController.h"
 #include "common/Translations.h"

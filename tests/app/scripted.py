@@ -6,6 +6,7 @@ import time
 
 BUNDLE = os.environ["VELTRANE_BUNDLE"]
 PROGRAM = os.path.join(BUNDLE, "Contents/MacOS/Veltrane")
+AGENT = os.path.join(BUNDLE, "Contents/Resources/VeltraneMenuBar.app/Contents/MacOS/VeltraneMenuBar")
 failures = []
 
 

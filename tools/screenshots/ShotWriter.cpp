@@ -1,6 +1,6 @@
 #include "ShotWriter.h"
 
-#include "app/HighContrastStyle.h"
+#include "common/HighContrastStyle.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/Contrast.h"
+#include "common/Contrast.h"
 
 #include <QColor>
 #include <QPalette>

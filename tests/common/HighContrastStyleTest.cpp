@@ -1,17 +1,20 @@
-#include "app/HighContrastStyle.h"
+#include "common/HighContrastStyle.h"
 #include "HighContrastPalette.h"
-#include "app/Contrast.h"
+#include "common/Contrast.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -51,6 +54,71 @@ QWidget* groupBox()
 QWidget* button()
 {
     return new QPushButton(QStringLiteral("Remove"));
+}
+
+QWidget* menu()
+{
+    auto* entries = new QMenu;
+    entries->addAction(QStringLiteral("Start Veltrane"));
+    entries->addSeparator();
+    entries->addAction(QStringLiteral("About Veltrane"));
+    return entries;
+}
+
+QWidget* tree()
+{
+    auto* sites = new QTreeWidget;
+    sites->setHeaderLabels({QStringLiteral("Site"), QStringLiteral("Password saved in")});
+    sites->addTopLevelItem(new QTreeWidgetItem({QStringLiteral("example.com"), QStringLiteral("Firefox")}));
+    return sites;
+}
+
+// A point on a line that separates parts of the widget: between the tree's first two columns, below its
+// header, or the menu's separator.
+using LineAt = std::function<QPoint(QWidget*)>;
+
+QPoint betweenColumns(QWidget* widget)
+{
+    const QHeaderView* header = static_cast<QTreeWidget*>(widget)->header();
+    return header->mapTo(widget, QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) - 1,
+                                        header->height() / 2));
+}
+
+QPoint belowHeader(QWidget* widget)
+{
+    const QHeaderView* header = static_cast<QTreeWidget*>(widget)->header();
+    return header->mapTo(widget, QPoint(header->sectionSize(0) / 2, header->height() - 1));
+}
+
+QPoint menuSeparator(QWidget* widget)
+{
+    auto* entries = static_cast<QMenu*>(widget);
+    for (QAction* action : entries->actions()) {
+        if (action->isSeparator())
+            return entries->actionGeometry(action).center();
+    }
+    return {};
+}
+
+// The best contrast against `against` of the pixels within a pixel of `at`.
+double contrastNear(const QImage& image, QPoint at, const QColor& against)
+{
+    double best = 1.0;
+    for (int dx = -1; dx < 2; ++dx) {
+        for (int dy = -1; dy < 2; ++dy) {
+            if (image.rect().contains(at + QPoint(dx, dy)))
+                best = std::max(best, Contrast::ratio(image.pixelColor(at + QPoint(dx, dy)), against));
+        }
+    }
+    return best;
+}
+
+// Drawn by `style` alone: a widget's style does not pass to its parts (a tree's header, a list's rows).
+void setStyleOfAll(QWidget* widget, QStyle* style)
+{
+    widget->setStyle(style);
+    for (QWidget* part : widget->findChildren<QWidget*>())
+        part->setStyle(style);
 }
 
 QImage render(QWidget* widget)
@@ -126,6 +194,7 @@ private Q_SLOTS:
         QTest::newRow("list") << Factory(list);
         QTest::newRow("group box") << Factory(groupBox);
         QTest::newRow("button") << Factory(button);
+        QTest::newRow("menu") << Factory(menu);
     }
 
     // Every side of the frame reads at 3:1 against the window at least, as a control's outline must;
@@ -143,20 +212,56 @@ private Q_SLOTS:
         QVERIFY2(outlined >= 3.0, qPrintable(QStringLiteral("%1:1").arg(outlined)));
 
         std::unique_ptr<QWidget> plain(make());
-        plain->setStyle(m_fusion.get());
+        setStyleOfAll(plain.get(), m_fusion.get());
         plain->setPalette(palette);
         const QImage fusion = render(plain.get());
         QVERIFY(weakestSide(fusion, frameOf(plain.get()), window) < 3.0);
     }
 
-    void otherPalettesDrawAsFusion_data() { framesReadUnderHighContrast_data(); }
+    void linesReadUnderHighContrast_data()
+    {
+        QTest::addColumn<Factory>("make");
+        QTest::addColumn<LineAt>("line");
+        QTest::newRow("between columns") << Factory(tree) << LineAt(betweenColumns);
+        QTest::newRow("below the header") << Factory(tree) << LineAt(belowHeader);
+        QTest::newRow("menu separator") << Factory(menu) << LineAt(menuSeparator);
+    }
+
+    // The lines that part a header's columns and a menu's groups read at 3:1 against what they lie on;
+    // Fusion alone draws them faint.
+    void linesReadUnderHighContrast()
+    {
+        QFETCH(Factory, make);
+        QFETCH(LineAt, line);
+        const QPalette palette = highContrastPalette();
+        const QColor ground = palette.color(QPalette::Button);
+        QCOMPARE(ground, palette.color(QPalette::Window)); // headers lie on the button colour
+
+        std::unique_ptr<QWidget> widget(make());
+        widget->setPalette(palette);
+        const QImage image = render(widget.get());
+        const double drawn = contrastNear(image, line(widget.get()), ground);
+        QVERIFY2(drawn >= 3.0, qPrintable(QStringLiteral("%1:1").arg(drawn)));
+
+        std::unique_ptr<QWidget> plain(make());
+        setStyleOfAll(plain.get(), m_fusion.get());
+        plain->setPalette(palette);
+        const QImage fusion = render(plain.get());
+        QVERIFY(contrastNear(fusion, line(plain.get()), ground) < 3.0);
+    }
+
+    void otherPalettesDrawAsFusion_data()
+    {
+        framesReadUnderHighContrast_data();
+        QTest::newRow("tree") << Factory(tree);
+    }
 
     void otherPalettesDrawAsFusion()
     {
         QFETCH(Factory, make);
         std::unique_ptr<QWidget> wrapped(make());
         std::unique_ptr<QWidget> plain(make());
-        plain->setStyle(m_fusion.get());
+        setStyleOfAll(plain.get(), m_fusion.get());
         QCOMPARE(render(wrapped.get()), render(plain.get()));
     }
 
