@@ -7,8 +7,11 @@
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <iterator>
 
 namespace {
 
@@ -22,8 +25,9 @@ struct SiteTable
 
 using Names = ChromeSiteTables::Names;
 
-// Per store, its tables that name a site; rows of other tables depend on these or name none. A table
-// whose rows name two sites is listed once per column: a row stays only while both are kept.
+// Per store (its tables one after another), the tables that name a site; rows of other tables depend
+// on these or name none. A table whose rows name two sites is listed once per column: a row stays only
+// while both are kept.
 constexpr SiteTable siteTables[] = {
     {BrowserFolder::ReportingAndNel, "nel_policies", "origin_host", Names::Host},
     {BrowserFolder::ReportingAndNel, "reporting_endpoints", "origin_host", Names::Host},
@@ -76,18 +80,21 @@ qint64 ChromeSiteTables::clean(const QString& profileFolder, const KeepList& kee
     const QString networkFolder =
         BrowserFolders::inFolder(profileFolder, chrome, BrowserFolder::NetworkFolder);
     qint64 removed = 0;
-    for (const SiteTable& entry : siteTables) {
-        for (const QString& folder : {profileFolder, networkFolder}) {
-            removed += cleanTable(BrowserFolders::inFolder(folder, chrome, entry.file),
-                                  QString::fromLatin1(entry.table), QString::fromLatin1(entry.column),
-                                  entry.names, keep, removal);
-        }
+    // One edit per store file: its tables in one transaction, so one commit (and its syncs) each.
+    for (auto entry = std::begin(siteTables); entry != std::end(siteTables);) {
+        const BrowserFolder store = entry->file;
+        QList<Table> tables;
+        for (; entry != std::end(siteTables) && entry->file == store; ++entry)
+            tables.append(
+                {QString::fromLatin1(entry->table), QString::fromLatin1(entry->column), entry->names});
+        for (const QString& folder : {profileFolder, networkFolder})
+            removed += cleanStore(BrowserFolders::inFolder(folder, chrome, store), tables, keep, removal);
     }
     return removed;
 }
 
-qint64 ChromeSiteTables::cleanTable(const QString& path, const QString& table, const QString& column,
-                                    Names names, const KeepList& keep, const SecureRemoval& removal)
+qint64 ChromeSiteTables::cleanStore(const QString& path, const QList<Table>& tables, const KeepList& keep,
+                                    const SecureRemoval& removal)
 {
     Sqlite database;
     if (DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File ||
@@ -96,29 +103,44 @@ qint64 ChromeSiteTables::cleanTable(const QString& path, const QString& table, c
     // The names are this program's own, quoted as identifiers; only the values come from the store.
     // Rows go by the value that names them, not by rowid, which tables made WITHOUT ROWID lack; the
     // values go as one JSON list, so that one statement (with an index of SQLite's own for the list)
-    // removes them all.
-    const QString quotedTable = QLatin1Char('"') + table + QLatin1Char('"');
-    const QString quotedColumn = QLatin1Char('"') + column + QLatin1Char('"');
-    const auto rows = database.executeQuery(QStringLiteral("SELECT %1 AS name, COUNT(*) AS row_count FROM %2 "
-                                                           "WHERE %1 IS NOT NULL GROUP BY %1;")
-                                                .arg(quotedColumn, quotedTable));
-    if (!rows)
-        return 0; // another schema: passed over
-    QJsonArray selected;
+    // removes them all from a table.
+    const auto quoted = [](const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); };
+    const QString inList = QStringLiteral("%1 IN (SELECT value FROM json_each(?))");
+    Sqlite::Deletions deletions;
+    // Per table, the columns already selected by and the lists bound to them: a row that an earlier
+    // column selects is not counted again.
+    QHash<QString, std::pair<QStringList, QVariantList>> earlier;
     qint64 removed = 0;
-    for (const Sqlite::Row& row : *rows) {
-        const QVariant name = row.value(QStringLiteral("name"));
-        // A name that is no text (a blob) names no site the browser wrote.
-        if (name.typeId() == QMetaType::QString && isRemoved(name.toString(), names, keep)) {
-            selected.append(name.toString());
-            removed += row.value(QStringLiteral("row_count")).toLongLong();
+    for (const Table& entry : tables) {
+        const QString table = quoted(entry.table);
+        const QString column = quoted(entry.column);
+        auto& [conditions, lists] = earlier[entry.table];
+        QString query =
+            QStringLiteral("SELECT %1 AS name, COUNT(*) AS row_count FROM %2 WHERE %1 IS NOT NULL")
+                .arg(column, table);
+        for (const QString& condition : conditions)
+            query += QStringLiteral(" AND NOT coalesce(%1, 0)").arg(condition);
+        const auto rows = database.executeQuery(query + QStringLiteral(" GROUP BY %1;").arg(column), lists);
+        if (!rows)
+            continue; // another schema: passed over
+        QJsonArray selected;
+        for (const Sqlite::Row& row : *rows) {
+            const QVariant name = row.value(QStringLiteral("name"));
+            // A name that is no text (a blob) names no site the browser wrote.
+            if (name.typeId() == QMetaType::QString && isRemoved(name.toString(), entry.names, keep)) {
+                selected.append(name.toString());
+                removed += row.value(QStringLiteral("row_count")).toLongLong();
+            }
         }
+        if (selected.isEmpty())
+            continue;
+        const QVariant list = QString::fromUtf8(QJsonDocument(selected).toJson(QJsonDocument::Compact));
+        deletions.append({QStringLiteral("DELETE FROM %1 WHERE %2;").arg(table, inList.arg(column)),
+                          {QVariantList{list}}});
+        conditions.append(inList.arg(column));
+        lists.append(list);
     }
-    if (selected.isEmpty() ||
-        !database.deleteInTransaction(
-            {{QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT value FROM json_each(?));")
-                  .arg(quotedTable, quotedColumn),
-              {QVariantList{QString::fromUtf8(QJsonDocument(selected).toJson(QJsonDocument::Compact))}}}}))
+    if (deletions.isEmpty() || !database.deleteInTransaction(deletions))
         return 0;
     return removed;
 }

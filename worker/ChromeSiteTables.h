@@ -3,6 +3,7 @@
 #include "worker/KeepList.h"
 #include "worker/SecureRemoval.h"
 
+#include <QList>
 #include <QString>
 
 // The per-site rows of the smaller SQLite stores of one Chromium-family profile folder, each found in
@@ -28,8 +29,17 @@ public:
         Host,      // a host name
         OriginPair // two origins, space-separated; the row goes when either is not kept
     };
-    // The rows of `table` in the database at `path` whose `column` names a site not kept, deleted in one
-    // transaction. Returns the number of rows removed.
-    [[nodiscard]] static qint64 cleanTable(const QString& path, const QString& table, const QString& column,
-                                           Names names, const KeepList& keep, const SecureRemoval& removal);
+    // A table of a store and the column that names each row's site.
+    struct Table
+    {
+        QString table;
+        QString column;
+        Names names;
+    };
+    // The rows of the `tables` of the database at `path` whose column names a site not kept, deleted
+    // in one transaction (a table or column the store does not have is passed over). A table listed
+    // once per column loses a row when any of them names a site not kept; the row counts once.
+    // Returns the number of rows removed.
+    [[nodiscard]] static qint64 cleanStore(const QString& path, const QList<Table>& tables,
+                                           const KeepList& keep, const SecureRemoval& removal);
 };
