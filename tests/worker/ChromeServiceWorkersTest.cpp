@@ -220,6 +220,39 @@ private Q_SLOTS:
         QCOMPARE(folderBytes(scripts), scriptBytes);
     }
 
+    // What an edit cut short between batches may leave goes with the next: an origin's entry without
+    // registrations, a user-data mark without its registration and data. The favourite's mark stays.
+    void leftoversOfACutShortEditGo()
+    {
+        Sandbox sandbox;
+        const QString profile = realProfile(sandbox);
+        QVERIFY(!profile.isEmpty());
+        const QString folder = profile + QLatin1Char('/') + database;
+        const auto before = readLevelDb(folder);
+        QVERIFY(before);
+        QByteArray keptId;
+        for (auto it = before->cbegin(); it != before->cend(); ++it) {
+            // The favourite's own registration, not one of another site inside its pages.
+            if (it.key().startsWith("REGID_TO_ORIGIN:") && it.value().contains("://127.0.0.1:") &&
+                !it.value().contains('^'))
+                keptId = it.key().mid(16);
+        }
+        QVERIFY(!keptId.isEmpty());
+        const QByteArray keptMark = QByteArray("REG_HAS_USER_DATA:kept\0", 23) + keptId;
+        const QByteArray orphanMark = QByteArray("REG_HAS_USER_DATA:push\0", 23) + "987654";
+        const QByteArray orphanOrigin = "INITDATA_UNIQUE_ORIGIN:http://127.0.0.9:8/";
+        for (const QByteArray& key : {keptMark, orphanMark, orphanOrigin})
+            QVERIFY(putEntry(folder, key, ""));
+        QCOMPARE(ChromeServiceWorkers::clean(profile, keepFavourite, SecureRemoval(false)), 2);
+        const auto after = readLevelDb(folder);
+        QVERIFY(after);
+        QVERIFY(after->contains(keptMark));
+        QVERIFY(!after->contains(orphanMark));
+        QVERIFY(!after->contains(orphanOrigin));
+        QVERIFY(!anyKeyNames(*after, "127.0.0.2"));
+        QVERIFY(after->contains(QByteArray("REGID_TO_ORIGIN:") + keptId));
+    }
+
     // A pass cut short after the entries went leaves scripts that nothing names: the next pass removes
     // them. Where a named script is not found under the name computed for it, none is taken for an
     // orphan.
