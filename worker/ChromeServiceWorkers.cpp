@@ -4,12 +4,11 @@
 #include "worker/BrowserFolders.h"
 #include "worker/LevelDbEdit.h"
 #include "worker/ProtoWire.h"
+#include "worker/SimpleCacheEntries.h"
 #include "worker/SiteOrigin.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
-#include <QtEndian>
 
 #include <leveldb/db.h>
 
@@ -269,42 +268,13 @@ private:
     qint64 m_removedOrigins = 0;
 };
 
-bool isEntryFile(const QByteArray& name)
+// A script's cache key: its resource id in decimal.
+QList<QByteArray> resourceKeys(const QSet<qint64>& resources)
 {
-    // "<16 hex digits>_0", "_1" (the entry's streams) and "_s" (its sparse data).
-    if (name.size() != 18 || name.at(16) != '_' || !QByteArrayView("01s").contains(name.at(17)))
-        return false;
-    for (qsizetype i = 0; i < 16; ++i) {
-        if (!QByteArrayView("0123456789abcdef").contains(name.at(i)))
-            return false;
-    }
-    return true;
-}
-
-// Removes the entries of the script cache that no resource left in the database names. Only where
-// every named resource's entry is found under the name computed for it, so that a cache keyed in
-// another way is never taken for orphans.
-void removeUnnamedScripts(const QString& folder, const QSet<qint64>& named, const SecureRemoval& removal)
-{
-    const FileDescriptor cache = DirectoryListing::openFolder(QFile::encodeName(folder));
-    if (!cache.isOpen())
-        return;
-    const auto entries = DirectoryListing::list(cache.get());
-    if (!entries)
-        return;
-    // The named scripts are looked up one by one: of the cache, only its listing is held.
-    QSet<QByteArray> stems;
-    for (const qint64 resource : named) {
-        const QByteArray stem = ChromeServiceWorkers::scriptEntryStem(resource);
-        if (DirectoryListing::typeAt(cache.get(), stem + "_0") != DirectoryEntry::Type::File)
-            return;
-        stems.insert(stem);
-    }
-    for (const DirectoryEntry& entry : *entries) {
-        if (entry.type == DirectoryEntry::Type::File && isEntryFile(entry.name) &&
-            !stems.contains(entry.name.left(16)))
-            removal.removeAt(cache.get(), entry.name);
-    }
+    QList<QByteArray> keys;
+    for (const qint64 resource : resources)
+        keys.append(QByteArray::number(resource));
+    return keys;
 }
 
 } // namespace
@@ -336,9 +306,9 @@ qint64 ChromeServiceWorkers::clean(const QString& profileFolder, const KeepList&
     // The scripts go once no entry names them, and also when an earlier pass was cut short after the
     // entries had gone; never while an entry that failed to go still names them.
     if (namedResources)
-        removeUnnamedScripts(BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome,
-                                                      BrowserFolder::ServiceWorkerScripts),
-                             *namedResources, removal);
+        SimpleCacheEntries::removeUnnamed(BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome,
+                                                                   BrowserFolder::ServiceWorkerScripts),
+                                          resourceKeys(*namedResources), removal);
     return removedOrigins;
 }
 
@@ -365,7 +335,5 @@ std::optional<ChromeServiceWorkers::Registration> ChromeServiceWorkers::registra
 
 QByteArray ChromeServiceWorkers::scriptEntryStem(qint64 resourceId)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::number(resourceId), QCryptographicHash::Sha1);
-    return QByteArray::number(qFromLittleEndian<quint64>(digest.constData()), 16).rightJustified(16, '0');
+    return SimpleCacheEntries::entryStem(QByteArray::number(resourceId));
 }

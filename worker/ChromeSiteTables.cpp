@@ -2,11 +2,13 @@
 
 #include "platform/DirectoryListing.h"
 #include "worker/BrowserFolders.h"
+#include "worker/SimpleCacheEntries.h"
 #include "worker/SiteOrigin.h"
 #include "worker/Sqlite.h"
 #include "worker/WorkerExtras.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,6 +71,24 @@ bool isRemoved(const QString& name, Names names, const KeepList& keep)
     return !name.isEmpty() && keep.removes(site);
 }
 
+// The bodies in the dictionary cache that no row left names. Nothing goes when the rows do not read.
+void removeUnnamedDictionaries(Sqlite& database, const QString& cacheFolder, const SecureRemoval& removal)
+{
+    QList<QByteArray> keys;
+    const bool read = database.forEachRow(QStringLiteral("SELECT token_high, token_low FROM dictionaries;"),
+                                          [&keys](const Sqlite::RowView& row) {
+                                              const auto high = row.integer(0);
+                                              const auto low = row.integer(1);
+                                              if (high && low)
+                                                  keys.append(ChromeSiteTables::dictionaryKey(*high, *low));
+                                              // A row without a token of the browser's form names no entry we
+                                              // could keep.
+                                              return high && low;
+                                          });
+    if (read)
+        SimpleCacheEntries::removeUnnamed(cacheFolder, keys, removal);
+}
+
 } // namespace
 
 qint64 ChromeSiteTables::clean(const QString& profileFolder, const KeepList& keep,
@@ -87,14 +107,25 @@ qint64 ChromeSiteTables::clean(const QString& profileFolder, const KeepList& kee
         for (; entry != std::end(siteTables) && entry->file == store; ++entry)
             tables.append(
                 {QString::fromLatin1(entry->table), QString::fromLatin1(entry->column), entry->names});
-        for (const QString& folder : {profileFolder, networkFolder})
-            removed += cleanStore(BrowserFolders::inFolder(folder, chrome, store), tables, keep, removal);
+        for (const QString& folder : {profileFolder, networkFolder}) {
+            const QString path = BrowserFolders::inFolder(folder, chrome, store);
+            if (store != BrowserFolder::SharedDictionaries) {
+                removed += cleanStore(path, tables, keep, removal);
+                continue;
+            }
+            removed += cleanStore(path, tables, keep, removal, [&path, &removal](Sqlite& database) {
+                removeUnnamedDictionaries(
+                    database, BrowserFolders::appending(QFileInfo(path).path(), QStringLiteral("cache")),
+                    removal);
+            });
+        }
     }
     return removed;
 }
 
 qint64 ChromeSiteTables::cleanStore(const QString& path, const QList<Table>& tables, const KeepList& keep,
-                                    const SecureRemoval& removal)
+                                    const SecureRemoval& removal,
+                                    const std::function<void(Sqlite&)>& afterEdit)
 {
     Sqlite database;
     if (DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File ||
@@ -140,7 +171,17 @@ qint64 ChromeSiteTables::cleanStore(const QString& path, const QList<Table>& tab
         conditions.append(inList.arg(column));
         lists.append(list);
     }
-    if (deletions.isEmpty() || !database.deleteInTransaction(deletions))
+    if (!deletions.isEmpty() && !database.deleteInTransaction(deletions))
         return 0;
+    if (afterEdit)
+        afterEdit(database);
     return removed;
+}
+
+QByteArray ChromeSiteTables::dictionaryKey(qint64 tokenHigh, qint64 tokenLow)
+{
+    const auto hex = [](qint64 half) {
+        return QByteArray::number(quint64(half), 16).toUpper().rightJustified(16, '0');
+    };
+    return hex(tokenHigh) + hex(tokenLow);
 }
