@@ -145,6 +145,9 @@ void buildHome(const QString& home, const QString& root)
                         QStringLiteral("/private/var/folders/%1/%2/%3/app%4").arg(a).arg(b).arg(c).arg(d));
     file(home + QStringLiteral("/.config/veltrane/com.orvando.Veltrane.plist"),
          PropertyList::toXml(QVariantMap{{QStringLiteral("removeAll"), true}}));
+    // A user's home was written long before a pass: the pass's own syncs must not wait for the disk
+    // to take in the files just made.
+    sync();
 }
 
 void plainWalk(const QByteArray& path, int level)

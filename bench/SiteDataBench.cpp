@@ -3,7 +3,8 @@
 // copies, and reports the step's peak memory (the step runs in a process of its own, started again
 // from this program, so that its high-water mark is its own). Then the same for the service-worker step
 // on a "Service Worker/Database" of 2,000 registrations (a script each, 1,950 to remove).
-// "SiteDataBench N" makes the databases N times as large, with the same 50 origins kept.
+// "SiteDataBench N" makes the databases N times as large, with the same 50 origins kept;
+// "SiteDataBench N workers" times the service-worker step alone.
 #include "worker/ChromeLocalStorage.h"
 #include "worker/ChromeServiceWorkers.h"
 
@@ -193,6 +194,54 @@ qint64 folderSize(const QString& folder)
 
 } // namespace
 
+// The local-storage step beside a plain copy of the same folder; false when the database could not be
+// built or copied.
+bool benchLocalStorage(const QTemporaryDir& dir)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString source = dir.filePath(QStringLiteral("leveldb"));
+    if (!build(source)) {
+        std::fprintf(stderr, "could not build the database\n");
+        return false;
+    }
+    std::printf("database: %d origins, %d keys, %.1f MiB in %lld files, built in %.1f s; %d origins kept\n",
+                originCount, keyCount, static_cast<double>(folderSize(source)) / (1024.0 * 1024.0),
+                static_cast<long long>(QDir(source).entryList(QDir::Files).size()),
+                static_cast<double>(timer.elapsed()) / 1000.0, keptCount);
+
+    QList<double> copies;
+    QList<double> steps;
+    QList<double> peaks;
+    qint64 removed = -1;
+    for (int round = 0; round < repeats; ++round) {
+        const QString copy = dir.filePath(QStringLiteral("copy%1").arg(round));
+        timer.restart();
+        if (!copyFolder(source, copy))
+            return false;
+        copies.append(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        const Run run = runChild("--step", copy);
+        steps.append(run.seconds);
+        peaks.append(run.peakMiB);
+        removed = run.removed;
+        QDir(copy).removeRecursively();
+    }
+    const QString copy = dir.filePath(QStringLiteral("secure"));
+    if (!copyFolder(source, copy))
+        return false;
+    const Run secure = runChild("--secure-step", copy);
+    const Run baseline = runChild("--baseline", copy);
+
+    std::printf("cp -r of the folder          median %7.3f s\n", median(copies));
+    std::printf("local-storage step           median %7.3f s   (%.1fx the copy)   origins removed %lld\n",
+                median(steps), median(steps) / median(copies), static_cast<long long>(removed));
+    std::printf("  with secure deletion       %7.3f s\n", secure.seconds);
+    std::printf("peak memory: step %.1f MiB, secure step %.1f MiB, the same program doing nothing %.1f MiB\n",
+                median(peaks), secure.peakMiB, baseline.peakMiB);
+
+    return true;
+}
+
 int main(int argc, char* argv[])
 {
     // Child modes: the step itself, and an empty run for the program's own baseline.
@@ -214,57 +263,20 @@ int main(int argc, char* argv[])
         return 0;
     }
     QCoreApplication application(argc, argv);
-    const int scale = argc == 2 ? std::max(1, QByteArray(argv[1]).toInt()) : 1;
+    const int scale = argc >= 2 ? std::max(1, QByteArray(argv[1]).toInt()) : 1;
     originCount *= scale;
     keyCount *= scale;
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/sitedata-bench-XXXXXX"));
-    const QString source = dir.filePath(QStringLiteral("leveldb"));
-    QElapsedTimer timer;
-    timer.start();
-    if (!build(source)) {
-        std::fprintf(stderr, "could not build the database\n");
+    if ((argc < 3 || qstrcmp(argv[2], "workers") != 0) && !benchLocalStorage(dir))
         return 1;
-    }
-    std::printf("database: %d origins, %d keys, %.1f MiB in %lld files, built in %.1f s; %d origins kept\n",
-                originCount, keyCount, static_cast<double>(folderSize(source)) / (1024.0 * 1024.0),
-                static_cast<long long>(QDir(source).entryList(QDir::Files).size()),
-                static_cast<double>(timer.elapsed()) / 1000.0, keptCount);
-
+    QElapsedTimer timer;
     QList<double> copies;
     QList<double> steps;
     QList<double> peaks;
     qint64 removed = -1;
-    for (int round = 0; round < repeats; ++round) {
-        const QString copy = dir.filePath(QStringLiteral("copy%1").arg(round));
-        timer.restart();
-        if (!copyFolder(source, copy))
-            return 1;
-        copies.append(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        const Run run = runChild("--step", copy);
-        steps.append(run.seconds);
-        peaks.append(run.peakMiB);
-        removed = run.removed;
-        QDir(copy).removeRecursively();
-    }
-    const QString copy = dir.filePath(QStringLiteral("secure"));
-    if (!copyFolder(source, copy))
-        return 1;
-    const Run secure = runChild("--secure-step", copy);
-    const Run baseline = runChild("--baseline", copy);
-
-    std::printf("cp -r of the folder          median %7.3f s\n", median(copies));
-    std::printf("local-storage step           median %7.3f s   (%.1fx the copy)   origins removed %lld\n",
-                median(steps), median(steps) / median(copies), static_cast<long long>(removed));
-    std::printf("  with secure deletion       %7.3f s\n", secure.seconds);
-    std::printf("peak memory: step %.1f MiB, secure step %.1f MiB, the same program doing nothing %.1f MiB\n",
-                median(peaks), secure.peakMiB, baseline.peakMiB);
-
     const QString workers = dir.filePath(QStringLiteral("workers"));
     if (!buildServiceWorkers(workers))
         return 1;
-    copies.clear();
-    steps.clear();
-    peaks.clear();
     for (int round = 0; round < repeats; ++round) {
         const QString workerCopy = dir.filePath(QStringLiteral("workers%1").arg(round));
         timer.restart();
@@ -277,8 +289,10 @@ int main(int argc, char* argv[])
         removed = run.removed;
         QDir(workerCopy).removeRecursively();
     }
+    const Run baseline = runChild("--baseline", workers);
     std::printf("service workers: %d registrations; cp -r median %.3f s, step median %.3f s, origins removed "
-                "%lld, peak memory %.1f MiB\n",
-                originCount, median(copies), median(steps), static_cast<long long>(removed), median(peaks));
+                "%lld, peak memory %.1f MiB (the same program doing nothing %.1f MiB)\n",
+                originCount, median(copies), median(steps), static_cast<long long>(removed), median(peaks),
+                baseline.peakMiB);
     return 0;
 }

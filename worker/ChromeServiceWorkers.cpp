@@ -4,12 +4,11 @@
 #include "worker/BrowserFolders.h"
 #include "worker/LevelDbEdit.h"
 #include "worker/ProtoWire.h"
+#include "worker/SimpleCacheEntries.h"
 #include "worker/SiteOrigin.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSet>
-#include <QtEndian>
 
 #include <leveldb/db.h>
 
@@ -43,41 +42,159 @@ std::optional<qint64> idOf(std::string_view text)
     return id;
 }
 
-// What one read of the database found: the entries to delete, in the order that leaves the
-// registrations (which lead to everything else) for last, and the resources still named.
-struct Selection
+std::string keyWithId(std::string_view prefix, qint64 id, std::string_view suffix = {})
 {
-    std::vector<std::string> resources; // RES:, URES:, PRES: of removed versions
-    std::vector<std::string> userData;  // REG_USER_DATA:, REG_HAS_USER_DATA:
-    std::vector<std::string> origins;   // REGID_TO_ORIGIN:, INITDATA_UNIQUE_ORIGIN:
-    std::vector<std::string> registrations;
-    QSet<qint64> namedResources;
-    QSet<QString> removedOrigins;
-};
+    return std::string(prefix) + std::to_string(id) + std::string(suffix);
+}
 
-class Reader
+// One edit of the database: a read of every entry that checks it reads as the browser writes it, then
+// a second read that deletes the registrations of storage keys not kept as it meets them, each with
+// what it leads to, in batches of whole registrations. Only what one registration leads to is held at
+// a time, so memory stays flat however many registrations go.
+class Edit
 {
 public:
-    // The hosts of every registration's storage key go to `named`.
-    Reader(leveldb::DB& db, const KeepList& keep, NamedHosts& named) : m_db(db), m_keep(keep), m_named(named)
+    // The hosts of every registration's storage key go to `named`, the origins removed to `tally`.
+    Edit(leveldb::DB& db, const KeepList& keep, NamedHosts& named, SiteTally& tally)
+        : m_db(db), m_keep(keep), m_named(named), m_tally(tally)
     {
         m_options.fill_cache = false;
         m_options.verify_checksums = true;
     }
 
     // False when an entry does not read as the browser writes it: the database is then left alone.
-    bool read(Selection* selection)
+    bool validate()
     {
         std::string version;
         if (!m_db.Get(m_options, std::string(versionKey), &version).ok() ||
             (version != "1" && version != "2"))
             return false;
-        return readRegistrations(selection) && readResources(selection) && readUserData(selection) &&
-               readOrigins(selection);
+        const auto twoIds = [](std::string_view rest) {
+            const size_t split = rest.find(separator);
+            return split != std::string_view::npos && idOf(rest.substr(0, split)) &&
+                   idOf(rest.substr(split + 1));
+        };
+        const auto oneId = [](std::string_view rest) { return idOf(rest).has_value(); };
+        return forEach(registrationPrefix,
+                       [&](std::string_view key, std::string_view, std::string_view value) {
+                           const auto registration = ChromeServiceWorkers::registrationOf(key, value);
+                           if (registration)
+                               m_named.addOrigin(registration->storageKey);
+                           return registration.has_value();
+                       }) &&
+               forEachRest(resourcePrefix, twoIds) && forEachRest(uncommittedPrefix, oneId) &&
+               forEachRest(purgeablePrefix, oneId) &&
+               // "REG_USER_DATA:<registration>\0<name>" and "REG_HAS_USER_DATA:<name>\0<registration>".
+               forEachRest(userDataPrefix,
+                           [](std::string_view rest) {
+                               const size_t split = rest.find(separator);
+                               return split != std::string_view::npos && idOf(rest.substr(0, split));
+                           }) &&
+               forEachRest(hasUserDataPrefix,
+                           [](std::string_view rest) { return hasUserDataId(rest).has_value(); }) &&
+               forEachRest(registrationOriginPrefix, oneId);
     }
 
+    // Deletes the registrations of storage keys not kept, each with its resources, user data and id
+    // entry before it (so that one cut short leaves the registration, which leads the next edit to the
+    // rest), then the origins' entries. False when a read or a write failed.
+    bool remove(LevelDbEdit::Batches& batches)
+    {
+        // One more reader for what a registration leads to; it sees the database as it was.
+        m_seek.reset(m_db.NewIterator(m_options));
+        const bool registrations =
+            forEach(registrationPrefix, [&](std::string_view key, std::string_view, std::string_view value) {
+                const auto registration = ChromeServiceWorkers::registrationOf(key, value);
+                if (!registration || !SiteOrigin::isRemoved(registration->storageKey, m_keep))
+                    return bool(registration);
+                if (!removeRegistration(*registration, batches))
+                    return false;
+                batches.remove(key);
+                m_lastOrigin = SiteOrigin::ownOrigin(registration->storageKey);
+                m_unwrittenOrigins.insert(m_lastOrigin);
+                if (!batches.mayEnd())
+                    return false;
+                if (!batches.holdsUnwritten())
+                    countWritten();
+                return true;
+            });
+        m_seek.reset();
+        if (!registrations || !batches.finish())
+            return false;
+        countWritten();
+        // The origin's entry goes once its registrations have; so does one that an edit cut short left
+        // without any, and a user-data mark whose registration and data are both gone.
+        return forEach(uniqueOriginPrefix,
+                       [&](std::string_view key, std::string_view rest, std::string_view) {
+                           const auto storageKey = LevelDbEdit::utf8Text(rest);
+                           if (storageKey && SiteOrigin::isRemoved(*storageKey, m_keep))
+                               batches.remove(key);
+                           return batches.mayEnd();
+                       }) &&
+               forEach(hasUserDataPrefix,
+                       [&](std::string_view key, std::string_view rest, std::string_view) {
+                           const auto id = hasUserDataId(rest);
+                           const std::string_view name = rest.substr(0, rest.rfind(separator));
+                           if (id && !exists(keyWithId(registrationOriginPrefix, *id)) &&
+                               !exists(keyWithId(userDataPrefix, *id,
+                                                 std::string(1, separator) + std::string(name))))
+                               batches.remove(key);
+                           return batches.mayEnd();
+                       }) &&
+               batches.finish();
+    }
+
+    // The resources the entries left name: their scripts stay.
+    bool readNamedResources(QSet<qint64>* named)
+    {
+        return forEachRest(resourcePrefix,
+                           [&](std::string_view rest) {
+                               const size_t split = rest.find(separator);
+                               const auto resource = split == std::string_view::npos
+                                                         ? std::nullopt
+                                                         : idOf(rest.substr(split + 1));
+                               if (resource)
+                                   named->insert(*resource);
+                               return resource.has_value();
+                           }) &&
+               forEachRest(uncommittedPrefix, [&](std::string_view rest) { return insertId(rest, named); }) &&
+               forEachRest(purgeablePrefix, [&](std::string_view rest) { return insertId(rest, named); });
+    }
+
+    // The number of origins whose registrations were written away (each also on the pass's tally).
+    [[nodiscard]] qint64 removedOrigins() const { return m_removedOrigins; }
+
 private:
-    // Calls `visit` with the rest of every key under `prefix` and its value; false when `visit` or
+    // The origins of the batch just written go to the tally. The registrations come sorted by storage
+    // key, which begins with the origin: an origin's registrations are next to each other, and only the
+    // last origin of a batch may go on into the next.
+    void countWritten()
+    {
+        for (const QString& origin : std::as_const(m_unwrittenOrigins)) {
+            if (origin != m_lastCounted) {
+                m_tally.addOrigin(origin, SiteTally::Kind::Database);
+                ++m_removedOrigins;
+            }
+        }
+        m_unwrittenOrigins.clear();
+        m_lastCounted = m_lastOrigin;
+    }
+
+    static std::optional<qint64> hasUserDataId(std::string_view rest)
+    {
+        const size_t split = rest.rfind(separator);
+        return split == std::string_view::npos ? std::nullopt : idOf(rest.substr(split + 1));
+    }
+
+    static bool insertId(std::string_view rest, QSet<qint64>* ids)
+    {
+        const auto id = idOf(rest);
+        if (id)
+            ids->insert(*id);
+        return id.has_value();
+    }
+
+    // Calls `visit` with every key under `prefix`, the rest of it and its value; false when `visit` or
     // the iteration fails.
     template <typename Visit> bool forEach(std::string_view prefix, Visit visit)
     {
@@ -91,155 +208,73 @@ private:
         return it->status().ok();
     }
 
-    bool readRegistrations(Selection* selection)
+    template <typename Check> bool forEachRest(std::string_view prefix, Check check)
     {
         return forEach(
-            registrationPrefix, [&](std::string_view key, std::string_view, std::string_view value) {
-                const auto registration = ChromeServiceWorkers::registrationOf(key, value);
-                if (!registration)
-                    return false;
-                m_named.addOrigin(registration->storageKey);
-                if (SiteOrigin::isRemoved(registration->storageKey, m_keep)) {
-                    m_removedIds.insert(registration->id);
-                    m_removedVersions.insert(registration->versionId);
-                    selection->registrations.emplace_back(key);
-                    selection->removedOrigins.insert(SiteOrigin::ownOrigin(registration->storageKey));
-                } else {
-                    m_keptKeys.insert(registration->storageKey);
-                }
-                return true;
-            });
+            prefix, [&](std::string_view, std::string_view rest, std::string_view) { return check(rest); });
     }
 
-    bool readResources(Selection* selection)
+    bool exists(const std::string& key)
     {
-        const bool resources =
-            forEach(resourcePrefix, [&](std::string_view key, std::string_view rest, std::string_view) {
-                const size_t split = rest.find(separator);
-                const auto version = idOf(rest.substr(0, split));
-                const auto resource =
-                    split == std::string_view::npos ? std::nullopt : idOf(rest.substr(split + 1));
-                if (!version || !resource)
-                    return false;
-                if (m_removedVersions.contains(*version)) {
-                    selection->resources.emplace_back(key);
-                    m_removedResources.insert(*resource);
-                } else {
-                    selection->namedResources.insert(*resource);
-                }
-                return true;
-            });
-        const auto single = [&](std::string_view key, std::string_view rest, std::string_view) {
-            const auto resource = idOf(rest);
-            if (!resource)
+        std::string value;
+        return !m_db.Get(m_options, key, &value).IsNotFound();
+    }
+
+    // Calls `visit` with the rest of every key under `prefix` as the database was when the edit began.
+    template <typename Visit> bool forEachUnder(const std::string& prefix, Visit visit)
+    {
+        for (m_seek->Seek(prefix); m_seek->Valid() && m_seek->key().starts_with(prefix); m_seek->Next()) {
+            const std::string_view key = LevelDbEdit::view(m_seek->key());
+            if (!visit(key, key.substr(prefix.size())))
                 return false;
-            if (m_removedResources.contains(*resource))
-                selection->resources.emplace_back(key);
-            else
-                selection->namedResources.insert(*resource);
-            return true;
-        };
-        return resources && forEach(uncommittedPrefix, single) && forEach(purgeablePrefix, single);
+        }
+        return m_seek->status().ok();
     }
 
-    bool readUserData(Selection* selection)
+    // All that the registration leads to, but the registration itself.
+    bool removeRegistration(const ChromeServiceWorkers::Registration& registration,
+                            LevelDbEdit::Batches& batches)
     {
-        // "REG_USER_DATA:<registration>\0<name>" and "REG_HAS_USER_DATA:<name>\0<registration>".
-        const bool values =
-            forEach(userDataPrefix, [&](std::string_view key, std::string_view rest, std::string_view) {
-                const size_t split = rest.find(separator);
-                const auto id = split == std::string_view::npos ? std::nullopt : idOf(rest.substr(0, split));
-                if (!id)
-                    return false;
-                if (m_removedIds.contains(*id))
-                    selection->userData.emplace_back(key);
-                return true;
-            });
-        return values &&
-               forEach(hasUserDataPrefix, [&](std::string_view key, std::string_view rest, std::string_view) {
-                   const size_t split = rest.rfind(separator);
-                   const auto id =
-                       split == std::string_view::npos ? std::nullopt : idOf(rest.substr(split + 1));
-                   if (!id)
-                       return false;
-                   if (m_removedIds.contains(*id))
-                       selection->userData.emplace_back(key);
-                   return true;
-               });
-    }
-
-    bool readOrigins(Selection* selection)
-    {
-        const bool registrations = forEach(
-            registrationOriginPrefix, [&](std::string_view key, std::string_view rest, std::string_view) {
-                const auto id = idOf(rest);
-                if (!id)
-                    return false;
-                if (m_removedIds.contains(*id))
-                    selection->origins.emplace_back(key);
-                return true;
-            });
-        return registrations && forEach(uniqueOriginPrefix,
-                                        [&](std::string_view key, std::string_view rest, std::string_view) {
-                                            const auto storageKey = LevelDbEdit::utf8Text(rest);
-                                            // The origin's entry goes with its last registration, and so does
-                                            // one a removal cut short left without any.
-                                            if (storageKey && SiteOrigin::isRemoved(*storageKey, m_keep) &&
-                                                !m_keptKeys.contains(*storageKey))
-                                                selection->origins.emplace_back(key);
-                                            return true;
-                                        });
+        const std::string under(1, separator);
+        return forEachUnder(keyWithId(resourcePrefix, registration.versionId, under),
+                            [&](std::string_view key, std::string_view rest) {
+                                const auto resource = idOf(rest);
+                                if (!resource)
+                                    return false;
+                                batches.remove(key);
+                                batches.remove(keyWithId(uncommittedPrefix, *resource));
+                                batches.remove(keyWithId(purgeablePrefix, *resource));
+                                return true;
+                            }) &&
+               forEachUnder(keyWithId(userDataPrefix, registration.id, under),
+                            [&](std::string_view key, std::string_view name) {
+                                batches.remove(key);
+                                batches.remove(std::string(hasUserDataPrefix) + std::string(name) + under +
+                                               std::to_string(registration.id));
+                                return true;
+                            }) &&
+               (batches.remove(keyWithId(registrationOriginPrefix, registration.id)), true);
     }
 
     leveldb::DB& m_db;
     const KeepList& m_keep;
     NamedHosts& m_named;
     leveldb::ReadOptions m_options;
-    QSet<qint64> m_removedIds;
-    QSet<qint64> m_removedVersions;
-    QSet<qint64> m_removedResources;
-    QSet<QString> m_keptKeys;
+    SiteTally& m_tally;
+    std::unique_ptr<leveldb::Iterator> m_seek;
+    QSet<QString> m_unwrittenOrigins;
+    QString m_lastOrigin;
+    QString m_lastCounted;
+    qint64 m_removedOrigins = 0;
 };
 
-bool isEntryFile(const QByteArray& name)
+// A script's cache key: its resource id in decimal.
+QList<QByteArray> resourceKeys(const QSet<qint64>& resources)
 {
-    // "<16 hex digits>_0", "_1" (the entry's streams) and "_s" (its sparse data).
-    if (name.size() != 18 || name.at(16) != '_' || !QByteArrayView("01s").contains(name.at(17)))
-        return false;
-    for (qsizetype i = 0; i < 16; ++i) {
-        if (!QByteArrayView("0123456789abcdef").contains(name.at(i)))
-            return false;
-    }
-    return true;
-}
-
-// Removes the entries of the script cache that no resource left in the database names. Only where
-// every named resource's entry is found under the name computed for it, so that a cache keyed in
-// another way is never taken for orphans.
-void removeUnnamedScripts(const QString& folder, const QSet<qint64>& named, const SecureRemoval& removal)
-{
-    const FileDescriptor cache = DirectoryListing::openFolder(QFile::encodeName(folder));
-    if (!cache.isOpen())
-        return;
-    const auto entries = DirectoryListing::list(cache.get());
-    if (!entries)
-        return;
-    QSet<QByteArray> present;
-    for (const DirectoryEntry& entry : *entries) {
-        if (entry.type == DirectoryEntry::Type::File && isEntryFile(entry.name))
-            present.insert(entry.name);
-    }
-    QSet<QByteArray> stems;
-    for (const qint64 resource : named) {
-        const QByteArray stem = ChromeServiceWorkers::scriptEntryStem(resource);
-        if (!present.contains(stem + "_0"))
-            return;
-        stems.insert(stem);
-    }
-    for (const QByteArray& name : present) {
-        if (!stems.contains(name.left(16)))
-            removal.removeAt(cache.get(), name);
-    }
+    QList<QByteArray> keys;
+    for (const qint64 resource : resources)
+        keys.append(QByteArray::number(resource));
+    return keys;
 }
 
 } // namespace
@@ -251,31 +286,30 @@ qint64 ChromeServiceWorkers::clean(const QString& profileFolder, const KeepList&
         return 0;
     const QString database =
         BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome, BrowserFolder::ServiceWorkerDatabase);
-    bool readWhole = false;
-    bool selectedAny = false;
-    Selection selection;
-    const bool deleted = LevelDbEdit::run(database, std::string(versionKey), removal, [&](leveldb::DB& db) {
-        std::optional<LevelDbEdit::Deletions> deletions;
-        if (!Reader(db, keep, removal.namedHosts()).read(&selection))
-            return deletions;
-        readWhole = true;
-        deletions.emplace();
-        for (auto* part :
-             {&selection.resources, &selection.userData, &selection.origins, &selection.registrations})
-            deletions->keys.insert(deletions->keys.end(), part->begin(), part->end());
-        selectedAny = !deletions->keys.empty();
-        return deletions;
-    });
+    bool written = false;
+    std::optional<QSet<qint64>> namedResources;
+    qint64 removedOrigins = 0;
+    // What was written away counts, also when a later write failed (the next pass finishes the edit).
+    (void)LevelDbEdit::edit(database, std::string(versionKey), removal,
+                            [&](leveldb::DB& db, LevelDbEdit::Batches& batches) {
+                                Edit edit(db, keep, removal.namedHosts(), removal.sites());
+                                if (!edit.validate())
+                                    return false;
+                                written = edit.remove(batches);
+                                removedOrigins = edit.removedOrigins();
+                                // What is named is read once the deletions are in: a removal that failed
+                                // part-way leaves the scripts alone.
+                                if (QSet<qint64> named; written && edit.readNamedResources(&named))
+                                    namedResources = std::move(named);
+                                return written;
+                            });
     // The scripts go once no entry names them, and also when an earlier pass was cut short after the
     // entries had gone; never while an entry that failed to go still names them.
-    if (readWhole && (deleted || !selectedAny))
-        removeUnnamedScripts(BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome,
-                                                      BrowserFolder::ServiceWorkerScripts),
-                             selection.namedResources, removal);
-    if (!deleted)
-        return 0;
-    removal.sites().addOrigins(selection.removedOrigins, SiteTally::Kind::Database);
-    return selection.removedOrigins.size();
+    if (namedResources)
+        SimpleCacheEntries::removeUnnamed(BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome,
+                                                                   BrowserFolder::ServiceWorkerScripts),
+                                          resourceKeys(*namedResources), removal);
+    return removedOrigins;
 }
 
 std::optional<ChromeServiceWorkers::Registration> ChromeServiceWorkers::registrationOf(std::string_view key,
@@ -301,7 +335,5 @@ std::optional<ChromeServiceWorkers::Registration> ChromeServiceWorkers::registra
 
 QByteArray ChromeServiceWorkers::scriptEntryStem(qint64 resourceId)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray::number(resourceId), QCryptographicHash::Sha1);
-    return QByteArray::number(qFromLittleEndian<quint64>(digest.constData()), 16).rightJustified(16, '0');
+    return SimpleCacheEntries::entryStem(QByteArray::number(resourceId));
 }

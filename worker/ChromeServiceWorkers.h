@@ -19,9 +19,11 @@ public:
 
     // Removes every registration whose storage key is not kept: its "REG:" entry, the resources of its
     // version ("RES:"), its user data ("REG_USER_DATA:", "REG_HAS_USER_DATA:"), its "REGID_TO_ORIGIN:"
-    // entry and the origin's "INITDATA_UNIQUE_ORIGIN:" entry, then the scripts that no entry names any
-    // longer. A database that is locked, of another version or with an entry that does not read is left
-    // whole, and its scripts with it. Returns the number of origins whose workers were removed.
+    // entry and the origin's "INITDATA_UNIQUE_ORIGIN:" entry (and a "REG_HAS_USER_DATA:" mark left
+    // without its registration and its data), then the scripts that no entry names any longer. The
+    // registrations are deleted as they are read, in batches of whole registrations. A database that is
+    // locked, of another version or with an entry that does not read is left whole, and its scripts with it.
+    // Returns the number of origins whose workers were removed.
     [[nodiscard]] static qint64 clean(const QString& profileFolder, const KeepList& keep,
                                       const SecureRemoval& removal);
 

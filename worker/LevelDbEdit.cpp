@@ -90,9 +90,9 @@ bool copyDatabase(const QByteArray& path, const QByteArray& copy)
     return true;
 }
 
-// A preview's edit: the selection made on a private copy, which goes afterwards; the live folder
-// is never opened as a database, since that takes its LOCK.
-bool selectOnCopy(const QByteArray& path, const Selector& select)
+// A preview's edit: made on a private copy, which goes afterwards; the live folder is never opened as a
+// database, since that takes its LOCK.
+bool onCopy(const QByteArray& path, const std::function<bool(leveldb::DB&)>& change)
 {
     const QTemporaryDir copy(FileCopy::privateFolderTemplate());
     const QByteArray copyPath = QFile::encodeName(copy.path());
@@ -104,8 +104,47 @@ bool selectOnCopy(const QByteArray& path, const Selector& select)
     if (!leveldb::DB::Open(options, copyPath.toStdString(), &opened).ok())
         return false;
     const std::unique_ptr<leveldb::DB> db(opened);
-    const auto deletions = select(*db);
-    return deletions && !(deletions->prefixes.empty() && deletions->keys.empty());
+    return change(*db);
+}
+
+// A folder without "CURRENT" is no database; opening would still leave a LOCK file in it.
+bool isDatabaseFolder(const QByteArray& path)
+{
+    return DirectoryListing::typeOf(path) == DirectoryEntry::Type::Directory &&
+           DirectoryListing::typeOf(DirectoryListing::appending(path, "CURRENT")) ==
+               DirectoryEntry::Type::File;
+}
+
+// Opens the live database and lets `change` delete; once it did, compacts so that the removed values
+// leave the database's files. True when `change` deleted what it meant to.
+bool editLive(const QByteArray& path, const std::string& versionKey, const SecureRemoval& removal,
+              const std::function<bool(leveldb::DB&)>& change)
+{
+    SecureLevelDbEnv env(removal);
+    SilentLogger logger;
+    const leveldb::Options options = optionsWith(&env, &logger);
+    leveldb::DB* opened = nullptr;
+    // Opening takes the database's LOCK; it fails while the browser holds it.
+    if (!leveldb::DB::Open(options, path.toStdString(), &opened).ok())
+        return false;
+    std::unique_ptr<leveldb::DB> db(opened);
+    const bool deleted = change(*db);
+    if (deleted) {
+        db->CompactRange(nullptr, nullptr);
+        // The manifest keeps, for every level compacted, the largest key that level's last compaction
+        // read: often a removed one. Compacting once more from a rewrite of the unchanged version
+        // entry leaves that key there instead.
+        std::string version;
+        if (db->Get(leveldb::ReadOptions(), versionKey, &version).ok() &&
+            db->Put(leveldb::WriteOptions(), versionKey, version).ok())
+            db->CompactRange(nullptr, nullptr);
+    }
+    db.reset();
+    // Opening once more starts a fresh manifest, so that the old one, which still names the removed
+    // keys as bounds of the tables it listed, is discarded (and overwritten with secure deletion on).
+    if (leveldb::DB::Open(options, path.toStdString(), &opened).ok())
+        delete opened;
+    return deleted;
 }
 
 } // namespace
@@ -123,40 +162,65 @@ bool run(const QString& folder, const std::string& versionKey, const SecureRemov
          const Selector& select)
 {
     const QByteArray path = QFile::encodeName(folder);
-    // A folder without "CURRENT" is no database; opening would still leave a LOCK file in it.
-    if (DirectoryListing::typeOf(path) != DirectoryEntry::Type::Directory ||
-        DirectoryListing::typeOf(DirectoryListing::appending(path, "CURRENT")) != DirectoryEntry::Type::File)
+    if (!isDatabaseFolder(path))
         return false;
+    // A preview selects only.
     if (removal.isPreview())
-        return selectOnCopy(path, select);
-    SecureLevelDbEnv env(removal);
-    SilentLogger logger;
-    const leveldb::Options options = optionsWith(&env, &logger);
-    leveldb::DB* opened = nullptr;
-    // Opening takes the database's LOCK; it fails while the browser holds it.
-    if (!leveldb::DB::Open(options, path.toStdString(), &opened).ok())
+        return onCopy(path, [&select](leveldb::DB& db) {
+            const auto deletions = select(db);
+            return deletions && !(deletions->prefixes.empty() && deletions->keys.empty());
+        });
+    return editLive(path, versionKey, removal, [&select](leveldb::DB& db) {
+        const auto deletions = select(db);
+        if (!deletions || (deletions->prefixes.empty() && deletions->keys.empty()))
+            return false;
+        return deleteAll(db, *deletions);
+    });
+}
+
+Batches::Batches(leveldb::DB& db) : m_db(db), m_batch(std::make_unique<leveldb::WriteBatch>()) {}
+
+Batches::~Batches() = default;
+
+void Batches::remove(std::string_view key)
+{
+    m_batch->Delete(leveldb::Slice(key.data(), key.size()));
+    m_any = true;
+}
+
+bool Batches::holdsUnwritten() const
+{
+    static const size_t emptySize = leveldb::WriteBatch().ApproximateSize();
+    return m_batch->ApproximateSize() > emptySize;
+}
+
+bool Batches::mayEnd()
+{
+    if (!m_failed && !writeIfFull(m_db, m_batch.get(), batchBytes))
+        m_failed = true;
+    return !m_failed;
+}
+
+bool Batches::finish()
+{
+    if (!m_failed && !writeIfFull(m_db, m_batch.get(), 0))
+        m_failed = true;
+    return !m_failed;
+}
+
+bool edit(const QString& folder, const std::string& versionKey, const SecureRemoval& removal,
+          const Editor& editor)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (!isDatabaseFolder(path))
         return false;
-    std::unique_ptr<leveldb::DB> db(opened);
-    const auto deletions = select(*db);
-    if (!deletions || (deletions->prefixes.empty() && deletions->keys.empty()))
-        return false;
-    const bool deleted = deleteAll(*db, *deletions);
-    if (deleted) {
-        db->CompactRange(nullptr, nullptr);
-        // The manifest keeps, for every level compacted, the largest key that level's last compaction
-        // read: often a removed one. Compacting once more from a rewrite of the unchanged version
-        // entry leaves that key there instead.
-        std::string version;
-        if (db->Get(leveldb::ReadOptions(), versionKey, &version).ok() &&
-            db->Put(leveldb::WriteOptions(), versionKey, version).ok())
-            db->CompactRange(nullptr, nullptr);
-    }
-    db.reset();
-    // Opening once more starts a fresh manifest, so that the old one, which still names the removed
-    // keys as bounds of the tables it listed, is discarded (and overwritten with secure deletion on).
-    if (leveldb::DB::Open(options, path.toStdString(), &opened).ok())
-        delete opened;
-    return deleted;
+    const auto change = [&editor](leveldb::DB& db) {
+        Batches batches(db);
+        const bool read = editor(db, batches);
+        return batches.finish() && read && batches.any();
+    };
+    // A preview deletes from the copy alone.
+    return removal.isPreview() ? onCopy(path, change) : editLive(path, versionKey, removal, change);
 }
 
 } // namespace LevelDbEdit

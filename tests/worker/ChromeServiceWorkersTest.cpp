@@ -220,6 +220,93 @@ private Q_SLOTS:
         QCOMPARE(folderBytes(scripts), scriptBytes);
     }
 
+    // What an edit cut short between batches may leave goes with the next: an origin's entry without
+    // registrations, a user-data mark without its registration and data. The favourite's mark stays.
+    void leftoversOfACutShortEditGo()
+    {
+        Sandbox sandbox;
+        const QString profile = realProfile(sandbox);
+        QVERIFY(!profile.isEmpty());
+        const QString folder = profile + QLatin1Char('/') + database;
+        const auto before = readLevelDb(folder);
+        QVERIFY(before);
+        QByteArray keptId;
+        for (auto it = before->cbegin(); it != before->cend(); ++it) {
+            // The favourite's own registration, not one of another site inside its pages.
+            if (it.key().startsWith("REGID_TO_ORIGIN:") && it.value().contains("://127.0.0.1:") &&
+                !it.value().contains('^'))
+                keptId = it.key().mid(16);
+        }
+        QVERIFY(!keptId.isEmpty());
+        const QByteArray keptMark = QByteArray("REG_HAS_USER_DATA:kept\0", 23) + keptId;
+        const QByteArray orphanMark = QByteArray("REG_HAS_USER_DATA:push\0", 23) + "987654";
+        const QByteArray orphanOrigin = "INITDATA_UNIQUE_ORIGIN:http://127.0.0.9:8/";
+        for (const QByteArray& key : {keptMark, orphanMark, orphanOrigin})
+            QVERIFY(putEntry(folder, key, ""));
+        QCOMPARE(ChromeServiceWorkers::clean(profile, keepFavourite, SecureRemoval(false)), 2);
+        const auto after = readLevelDb(folder);
+        QVERIFY(after);
+        QVERIFY(after->contains(keptMark));
+        QVERIFY(!after->contains(orphanMark));
+        QVERIFY(!after->contains(orphanOrigin));
+        QVERIFY(!anyKeyNames(*after, "127.0.0.2"));
+        QVERIFY(after->contains(QByteArray("REGID_TO_ORIGIN:") + keptId));
+    }
+
+    // Deletions of more than one write batch: each origin counted once, also where its registrations
+    // span two batches, and nothing of the removed origins left; the favourite's entries as they were.
+    void manyRegistrationsGoInBatches()
+    {
+        Sandbox sandbox;
+        const QString profile = sandbox.homePath(QStringLiteral("Default"));
+        const QString folder = profile + QLatin1Char('/') + database;
+        QVERIFY(QDir().mkpath(folder));
+        leveldb::Options options;
+        options.create_if_missing = true;
+        leveldb::DB* opened = nullptr;
+        QVERIFY(leveldb::DB::Open(options, QFile::encodeName(folder).toStdString(), &opened).ok());
+        std::unique_ptr<leveldb::DB> db(opened);
+        leveldb::WriteBatch batch;
+        batch.Put("INITDATA_DB_VERSION", "2");
+        // Well over one batch of deletions, and forty registrations per origin, so that a batch almost
+        // surely ends inside an origin's run.
+        constexpr int registrations = 12000;
+        constexpr int perOrigin = 40;
+        const auto put = [&batch](const std::string& origin, int number) {
+            const std::string id = std::to_string(number);
+            std::string value("\x08");
+            for (quint64 rest = quint64(number);; rest >>= 7) {
+                value.push_back(char(rest < 0x80 ? rest : (rest & 0x7f) | 0x80));
+                if (rest < 0x80)
+                    break;
+            }
+            value += '\x20' + value.substr(1); // version id = registration id
+            const std::string zero(1, '\0');
+            batch.Put("REG:" + origin + zero + id, value);
+            batch.Put("REGID_TO_ORIGIN:" + id, origin);
+            batch.Put("INITDATA_UNIQUE_ORIGIN:" + origin, "");
+            batch.Put("RES:" + id + zero + id, std::string(50, 'r'));
+            batch.Put("REG_USER_DATA:" + id + zero + "push", "u");
+            batch.Put("REG_HAS_USER_DATA:push" + zero + id, "");
+        };
+        for (int number = 0; number < registrations; ++number)
+            put("https://site" + std::to_string(number / perOrigin) + ".com/", number);
+        put("http://127.0.0.1:8000/", registrations);
+        QVERIFY(db->Write(leveldb::WriteOptions(), &batch).ok());
+        db.reset();
+        const auto before = readLevelDb(folder);
+        QVERIFY(before);
+
+        QCOMPARE(ChromeServiceWorkers::clean(profile, keepFavourite, SecureRemoval(false)),
+                 registrations / perOrigin);
+        const auto after = readLevelDb(folder);
+        QVERIFY(after);
+        QVERIFY(!anyKeyNames(*after, "site"));
+        QCOMPARE(after->size(), 1 + 6);
+        for (auto it = after->cbegin(); it != after->cend(); ++it)
+            QCOMPARE(before->value(it.key()), it.value());
+    }
+
     // A pass cut short after the entries went leaves scripts that nothing names: the next pass removes
     // them. Where a named script is not found under the name computed for it, none is taken for an
     // orphan.

@@ -1,8 +1,10 @@
 #include "worker/ChromeSiteTables.h"
 #include "Sandbox.h"
+#include "worker/SimpleCacheEntries.h"
 #include "worker/Sqlite.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -167,9 +169,12 @@ private Q_SLOTS:
                         QStringLiteral("INSERT INTO view_and_click_events VALUES "
                                        "('https://example.com', 'https://tracker.com', x'02');"),
                         QStringLiteral("INSERT INTO view_and_click_events VALUES "
-                                       "('https://tracker.com', 'https://example.com', x'03');")}));
+                                       "('https://tracker.com', 'https://example.com', x'03');"),
+                        // Both sides not kept: one row, counted once.
+                        QStringLiteral("INSERT INTO view_and_click_events VALUES "
+                                       "('https://tracker.com', 'https://ads.tracker.com', x'04');")}));
 
-        QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(true)), 1 + 3 + 4 + 2);
+        QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(true)), 1 + 3 + 4 + 3);
         QCOMPARE(
             column(sessions, QStringLiteral("SELECT quote(key) || quote(proto) FROM dbsc_session_tbl")),
             (QStringList{QStringLiteral("'https://example.com'X'0A01'"), QStringLiteral("NULLX'0A03'")}));
@@ -186,6 +191,62 @@ private Q_SLOTS:
             column(groups, QStringLiteral("SELECT hex(uncompacted_view_events) FROM view_and_click_events")),
             QStringList{QStringLiteral("01")});
         QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(false)), 0);
+    }
+
+    // A dictionary's body goes from the cache beside the database with its row; the favourite's body and
+    // the cache's own files stay. Where a kept row's body is not found under the name computed for it,
+    // the cache is keyed in another way and nothing goes.
+    void dictionaryBodiesGoWithTheirRows()
+    {
+        QCOMPARE(ChromeSiteTables::dictionaryKey(1, -4), QByteArray("0000000000000001FFFFFFFFFFFFFFFC"));
+        Sandbox sandbox;
+        const QString profile = sandbox.homePath(QStringLiteral("Default"));
+        const QString cache = profile + QStringLiteral("/Shared Dictionary/cache");
+        QVERIFY(QDir().mkpath(cache + QStringLiteral("/index-dir")));
+        QVERIFY(create(profile + QStringLiteral("/Shared Dictionary/db"),
+                       QString::fromLatin1(dictionarySchema),
+                       {QStringLiteral("INSERT INTO dictionaries VALUES (1,'https://example.com','https://"
+                                       "example.com','example.com','/*','','','u',1,1,1,1,1,x'00',1,-4);"),
+                        QStringLiteral("INSERT INTO dictionaries VALUES (2,'https://tracker.com','https://"
+                                       "example.com','tracker.com','/*','','','u',1,1,1,1,1,x'00',7,8);")}));
+        const QByteArray kept = SimpleCacheEntries::entryStem(ChromeSiteTables::dictionaryKey(1, -4));
+        const QByteArray gone = SimpleCacheEntries::entryStem(ChromeSiteTables::dictionaryKey(7, 8));
+        const QStringList files{QString::fromLatin1(kept + "_0"), QString::fromLatin1(kept + "_1"),
+                                QString::fromLatin1(gone + "_0"), QString::fromLatin1(gone + "_s"),
+                                QStringLiteral("index")};
+        for (const QString& name : files)
+            QVERIFY(sandbox.writeFile(QStringLiteral("Default/Shared Dictionary/cache/") + name, "body"));
+        const auto names = [&cache] { return QDir(cache).entryList(QDir::Files, QDir::Name); };
+        QVERIFY(QFile::remove(cache + QLatin1Char('/') + files.first()));
+        QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(false)), 1);
+        QCOMPARE(names().size(), 4); // the kept body is missing: nothing is taken for an orphan
+        QVERIFY(
+            sandbox.writeFile(QStringLiteral("Default/Shared Dictionary/cache/") + files.first(), "body"));
+        QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(true)), 0);
+        QCOMPARE(names(), (QStringList{files.at(0), files.at(1), QStringLiteral("index")}));
+    }
+
+    // A store is one edit: when one of its tables cannot lose its rows, its other tables keep theirs.
+    void storeIsEditedWhole()
+    {
+        Sandbox sandbox;
+        const QString profile = sandbox.homePath(QStringLiteral("Default"));
+        QVERIFY(QDir().mkpath(profile + QStringLiteral("/Network")));
+        const QString reporting = profile + QStringLiteral("/Network/Reporting and NEL");
+        const QString refuse = QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON reporting_endpoints "
+                                              "BEGIN SELECT RAISE(ABORT, 'no'); END");
+        QVERIFY(create(reporting, QString::fromLatin1(reportingSchema),
+                       {refuse,
+                        QStringLiteral("INSERT INTO nel_policies VALUES ('[]','https','tracker.com',443,'',"
+                                       "'g',1,1.0,1.0,0,1);"),
+                        QStringLiteral("INSERT INTO reporting_endpoints VALUES ('[]','https','tracker.com',"
+                                       "443,'g','https://tracker.com/r',1,1);")}));
+        QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(false)), 0);
+        QCOMPARE(column(reporting, QStringLiteral("SELECT origin_host FROM nel_policies")),
+                 QStringList{QStringLiteral("tracker.com")});
+        QVERIFY(create(reporting, QStringLiteral("DROP TRIGGER refuse"), {}));
+        QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(true)), 2);
+        QVERIFY(column(reporting, QStringLiteral("SELECT origin_host FROM nel_policies")).isEmpty());
     }
 
     // A store of another schema, or that is no database, stays as it is.
@@ -205,15 +266,13 @@ private Q_SLOTS:
         QVERIFY(sandbox.writeFile(QStringLiteral("Default/InterestGroups"), "not a database"));
         QCOMPARE(ChromeSiteTables::clean(profile, keepExample, SecureRemoval(false)), 0);
         QVERIFY(QFile::link(tokens, profile + QStringLiteral("/SharedStorage")));
-        QCOMPARE(ChromeSiteTables::cleanTable(profile + QStringLiteral("/SharedStorage"),
-                                              QStringLiteral("trust_tokens_issuer_config"),
-                                              QStringLiteral("issuer"), ChromeSiteTables::Names::Origin,
+        const QList<ChromeSiteTables::Table> issuers{{QStringLiteral("trust_tokens_issuer_config"),
+                                                      QStringLiteral("issuer"),
+                                                      ChromeSiteTables::Names::Origin}};
+        QCOMPARE(ChromeSiteTables::cleanStore(profile + QStringLiteral("/SharedStorage"), issuers,
                                               keepExample, SecureRemoval(false)),
                  0);
-        QCOMPARE(ChromeSiteTables::cleanTable(tokens, QStringLiteral("trust_tokens_issuer_config"),
-                                              QStringLiteral("issuer"), ChromeSiteTables::Names::Origin,
-                                              keepExample, SecureRemoval(false)),
-                 1);
+        QCOMPARE(ChromeSiteTables::cleanStore(tokens, issuers, keepExample, SecureRemoval(false)), 1);
     }
 };
 
