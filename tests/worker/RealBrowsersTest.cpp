@@ -637,9 +637,12 @@ private Q_SLOTS:
         QVERIFY(devTools(userData, QStringLiteral("/json/close/") + tab));
         const QString process = QStringLiteral("/proc/%1").arg(relaunched);
         QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(process); }, 60000));
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
         QVERIFY2(QTest::qWaitFor([&] { return filledCookies(cookies, table, hostColumn) == 0; }, 60000),
                  qPrintable(daemon.log()));
         QVERIFY(QTest::qWaitFor([] { return !workerRunning(); }, 60000));
+        qInfo("Chromium's quit to the end of its pass through the daemon: %lld ms", sinceQuit.elapsed());
         QVERIFY(daemon.log().mid(logged).contains(QLatin1String("Veltrane pass for Chromium")));
         daemon.stop(); // no pass after the check below
         QCOMPARE(databaseDamage({cookies, userData + QStringLiteral("/Default/Login Data")}), QString());
