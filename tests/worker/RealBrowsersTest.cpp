@@ -2,6 +2,7 @@
 // the worker cleans, the browser starts again and must send only the favourite site's non-tracking
 // cookie. Skipped where the browsers are not installed.
 #include "RealBrowsers.h"
+#include "ProcessTimes.h"
 #include "Sandbox.h"
 #include "TestKeyring.h"
 #include "worker/MozLz4.h"
@@ -235,6 +236,18 @@ public:
     {
         m_log += QString::fromUtf8(m_process.readAll());
         return m_log;
+    }
+    // Empty while it runs; otherwise how it ended (a crash, or any program's quit request to the suite's
+    // daemon) and its log.
+    [[nodiscard]] QString ended()
+    {
+        if (m_process.state() == QProcess::Running)
+            return {};
+        return QStringLiteral("the daemon has ended (%1, exit code %2): %3")
+            .arg(m_process.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                               : QStringLiteral("quit"))
+            .arg(m_process.exitCode())
+            .arg(log());
     }
     void stop()
     {
@@ -614,6 +627,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return server().pagesServed() >= pages; }, 60000));
         QVERIFY(server().checked().value(favourite).contains(QLatin1String("session=1")));
         QCOMPARE(server().stored().value(favourite), QStringLiteral("local-kept|idb-kept"));
+        QVERIFY2(daemon.ended().isEmpty(), qPrintable(daemon.ended()));
         QVERIFY2(
             QTest::qWaitFor(
                 [&] {
@@ -635,12 +649,11 @@ private Q_SLOTS:
         }
         QVERIFY(!tab.isEmpty());
         QVERIFY(devTools(userData, QStringLiteral("/json/close/") + tab));
-        const QString process = QStringLiteral("/proc/%1").arg(relaunched);
-        QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(process); }, 60000));
+        QVERIFY(QTest::qWaitFor([&] { return ProcessTimes::hasEnded(relaunched); }, 60000));
         QElapsedTimer sinceQuit;
         sinceQuit.start();
         QVERIFY2(QTest::qWaitFor([&] { return filledCookies(cookies, table, hostColumn) == 0; }, 60000),
-                 qPrintable(daemon.log()));
+                 qPrintable(daemon.ended().isEmpty() ? daemon.log() : daemon.ended()));
         QVERIFY(QTest::qWaitFor([] { return !workerRunning(); }, 60000));
         qInfo("Chromium's quit to the end of its pass through the daemon: %lld ms", sinceQuit.elapsed());
         QVERIFY(daemon.log().mid(logged).contains(QLatin1String("Veltrane pass for Chromium")));
