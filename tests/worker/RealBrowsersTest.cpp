@@ -652,11 +652,19 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return ProcessTimes::hasEnded(relaunched); }, 60000));
         QElapsedTimer sinceQuit;
         sinceQuit.start();
-        QVERIFY2(QTest::qWaitFor([&] { return filledCookies(cookies, table, hostColumn) == 0; }, 60000),
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return daemon.log().mid(logged).contains(
+                             QLatin1String("Veltrane pass for Chromium"));
+                     },
+                     60000),
                  qPrintable(daemon.ended().isEmpty() ? daemon.log() : daemon.ended()));
-        QVERIFY(QTest::qWaitFor([] { return !workerRunning(); }, 60000));
+        // The jar is read only while no worker runs: a reader during the pass makes the pass's edit busy.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return !workerRunning() && filledCookies(cookies, table, hostColumn) == 0; }, 60000),
+            qPrintable(daemon.log()));
         qInfo("Chromium's quit to the end of its pass through the daemon: %lld ms", sinceQuit.elapsed());
-        QVERIFY(daemon.log().mid(logged).contains(QLatin1String("Veltrane pass for Chromium")));
         daemon.stop(); // no pass after the check below
         QCOMPARE(databaseDamage({cookies, userData + QStringLiteral("/Default/Login Data")}), QString());
         server().forgetChecks();
