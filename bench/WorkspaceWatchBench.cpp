@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
     QObject::connect(&timeout, &QTimer::timeout, &waitForReport, &QEventLoop::quit);
     // Only its own application: other programs of this user may come and go meanwhile.
     QObject::connect(&workspace, &Workspace::didTerminateApplication, &waitForReport,
-                     [&](const QString&, const QString& bundleIdentifier, qint64) {
+                     [&](const QString&, const QString& bundleIdentifier, qint64, bool) {
                          if (bundleIdentifier != QLatin1String("bench.workspace.Firefox"))
                              return;
                          latencies.push_back(static_cast<double>(sinceExit.nsecsElapsed()) / 1e6);

@@ -29,7 +29,8 @@ QString located(const QString& folder)
 // A quit is acted on this long after its last report: time for a browser's re-executed or
 // restarted process to show, which a restart starts within milliseconds.
 constexpr int quitSettleMs = 300;
-// A browser process started this long before the quitting one was last seen running is its own restart.
+// A browser process started this long before the quitting one was last seen running is taken for it
+// started again, by its user or by a restart that was not told as one.
 constexpr int relaunchMs = 500;
 // The workers' notifications remembered; older ones have long left the desktop.
 constexpr qsizetype rememberedNotifications = 32;
@@ -120,7 +121,7 @@ void DaemonAppDelegate::updateEnabledBrowsers()
 }
 
 void DaemonAppDelegate::appTerminated(const QString& applicationName, const QString& bundleIdentifier,
-                                      qint64 lastRunningDate)
+                                      qint64 lastRunningDate, bool restarted)
 {
     // Any other quit first asks a worker that still runs to end, before any browser test. A worker's
     // own quit does not: the worker still running then is its successor, perhaps too young to hold
@@ -131,7 +132,10 @@ void DaemonAppDelegate::appTerminated(const QString& applicationName, const QStr
     const auto browser = Browsers::forQuit(applicationName, bundleIdentifier);
     if (!browser)
         return;
-    m_quits.quit(Browsers::name(*browser), bundleIdentifier, lastRunningDate);
+    if (restarted)
+        m_quits.restart(Browsers::name(*browser), bundleIdentifier, lastRunningDate);
+    else
+        m_quits.quit(Browsers::name(*browser), bundleIdentifier, lastRunningDate);
 }
 
 void DaemonAppDelegate::startWorker(const QString& browser)

@@ -30,7 +30,7 @@ public:
     // Publishes checkForInstalledBrowsers() as enabledBrowsersArray and flushes it, every time.
     void updateEnabledBrowsers();
     void appTerminated(const QString& applicationName, const QString& bundleIdentifier,
-                       qint64 lastRunningDate);
+                       qint64 lastRunningDate, bool restarted);
     // A worker's notification is on the desktop; a click on it opens "Recent clean-ups".
     void notificationShown(const QVariantMap& userInfo);
     void notificationClicked(uint id);

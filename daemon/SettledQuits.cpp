@@ -3,12 +3,25 @@
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 
+#include <limits>
+
 SettledQuits::SettledQuits(int settleMs, int relaunchMs, QObject* parent)
     : QObject(parent), m_settleMs(settleMs), m_relaunchMs(relaunchMs)
 {
 }
 
 void SettledQuits::quit(const QString& browser, const QString& bundleIdentifier, qint64 lastRunningDate)
+{
+    report(browser, bundleIdentifier, lastRunningDate);
+}
+
+void SettledQuits::restart(const QString& browser, const QString& bundleIdentifier, qint64 lastRunningDate)
+{
+    report(browser, bundleIdentifier, lastRunningDate).restarted = true;
+}
+
+SettledQuits::Pending& SettledQuits::report(const QString& browser, const QString& bundleIdentifier,
+                                            qint64 lastRunningDate)
 {
     // A second report within the settle time is the same quit; its time starts again.
     auto& pending = m_pending[browser];
@@ -21,6 +34,7 @@ void SettledQuits::quit(const QString& browser, const QString& bundleIdentifier,
         connect(pending->timer.get(), &QTimer::timeout, this, [this, browser] { settle(browser); });
     }
     pending->timer->start(m_settleMs);
+    return *pending;
 }
 
 void SettledQuits::settle(const QString& browser)
@@ -30,7 +44,11 @@ void SettledQuits::settle(const QString& browser)
         return;
     // The timer goes once control is back in the event loop, out of its own signal.
     pending->timer.release()->deleteLater();
-    if (startedSince(pending->bundleIdentifier, pending->quitDate - m_relaunchMs)) {
+    // After a restart the browser is back whenever its new process started, unless that has quit too
+    // (its own quit is then reported within the settle time as well).
+    const qint64 since =
+        pending->restarted ? std::numeric_limits<qint64>::min() : pending->quitDate - m_relaunchMs;
+    if (startedSince(pending->bundleIdentifier, since)) {
         SystemLog::write(
             QStringLiteral("Veltrane: %1 started again as it quit; it is cleaned at its next quit")
                 .arg(browser));

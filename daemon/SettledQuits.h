@@ -23,6 +23,9 @@ public:
     // (milliseconds since the epoch) is when the quitting process was last seen running. A restart is
     // told by that date, not by when the report comes, which may be seconds later on a busy machine.
     void quit(const QString& browser, const QString& bundleIdentifier, qint64 lastRunningDate);
+    // A quit that was the browser's own restart: it makes no pass while the browser runs, however
+    // long the old process lived on after starting the new one. Its next quit does.
+    void restart(const QString& browser, const QString& bundleIdentifier, qint64 lastRunningDate);
 
 Q_SIGNALS:
     void settled(const QString& browser);
@@ -32,9 +35,11 @@ private:
     {
         QString bundleIdentifier;
         qint64 quitDate = 0; // the first report's lastRunningDate
+        bool restarted = false;
         std::unique_ptr<QTimer> timer;
     };
 
+    Pending& report(const QString& browser, const QString& bundleIdentifier, qint64 lastRunningDate);
     void settle(const QString& browser);
     [[nodiscard]] bool startedSince(const QString& bundleIdentifier, qint64 date) const;
 

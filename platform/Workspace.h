@@ -60,9 +60,10 @@ public:
 
 Q_SIGNALS:
     // `lastRunningDate` (milliseconds since the epoch): when it was last seen running. It ended after
-    // that, and maybe well before the signal comes on a busy machine.
+    // that, and maybe well before the signal comes on a busy machine. `restarted`: it ended by starting
+    // itself anew (a browser's own restart), and the new process runs as the application now.
     void didTerminateApplication(const QString& applicationName, const QString& bundleIdentifier,
-                                 qint64 lastRunningDate);
+                                 qint64 lastRunningDate, bool restarted);
 
 private:
     Workspace() = default;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTest>
 
@@ -41,21 +42,28 @@ bool makeBundle(const QString& folder, const QString& fileName, const QString& n
 class FakeApp
 {
 public:
-    FakeApp(const Sandbox& sandbox, const QString& executable, int helpers = 0)
-        : m_reports(sandbox.rootPath(QStringLiteral("reports-%1").arg(++s_runs)))
+    // `settings`: more of the fake application's environment (see FakeApp.cpp).
+    FakeApp(const Sandbox& sandbox, const QString& executable, int helpers = 0,
+            const QMap<QString, QString>& settings = {})
+        : m_reports(sandbox.rootPath(QStringLiteral("reports-%1").arg(++s_runs))), m_executable(executable)
     {
         QDir().mkpath(m_reports);
         QProcessEnvironment environment = sandbox.environment();
         environment.insert(QStringLiteral("FAKE_APP_REPORT_DIR"), m_reports);
         if (helpers > 0)
             environment.insert(QStringLiteral("FAKE_APP_CHILDREN"), QString::number(helpers));
+        for (auto setting = settings.cbegin(); setting != settings.cend(); ++setting)
+            environment.insert(setting.key(), setting.value());
         m_process.setProcessEnvironment(environment);
         m_process.start(executable, {});
     }
     ~FakeApp()
     {
-        for (const qint64 helper : helperPids())
-            ::kill(static_cast<pid_t>(helper), SIGKILL);
+        // Its helpers, and the process a restart started, are no children of this test.
+        for (const qint64 process : FakeBundle::reports(m_reports).keys()) {
+            if (runsProgram(process))
+                ::kill(static_cast<pid_t>(process), SIGKILL);
+        }
         m_process.kill();
         m_process.waitForFinished(2000);
     }
@@ -83,9 +91,28 @@ public:
         return helpers;
     }
 
+    // Its main processes (started without arguments) that still run, such as the one its restart started.
+    [[nodiscard]] QList<qint64> runningMainPids() const
+    {
+        QList<qint64> processes;
+        const auto reports = FakeBundle::reports(m_reports);
+        for (auto it = reports.cbegin(); it != reports.cend(); ++it) {
+            if (it.value().isEmpty() && runsProgram(it.key()))
+                processes.append(it.key());
+        }
+        return processes;
+    }
+
 private:
+    [[nodiscard]] bool runsProgram(qint64 process) const
+    {
+        return QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(process)) ==
+               QFileInfo(m_executable).canonicalFilePath();
+    }
+
     static inline int s_runs = 0;
     QString m_reports;
+    QString m_executable;
     QProcess m_process;
 };
 
@@ -244,6 +271,43 @@ private Q_SLOTS:
         QTest::qWait(quietMs);
         QVERIFY(recorder.received().isEmpty());
         QVERIFY(daemon.isRunning());
+    }
+
+    // A browser's own restart whose old process lives on well after starting the new one (longer than
+    // the 500 ms allowed a start the daemon is not told of): no pass while the browser runs again; the
+    // restarted browser's own quit gets one.
+    void aBrowserRestartingItselfIsCleanedAtItsNextQuit()
+    {
+        Sandbox sandbox;
+        NotificationRecorder recorder;
+        QVERIFY(recorder.isRegistered());
+        QVERIFY(sandbox.writeDefaults({{QStringLiteral("displayNotifications"), true}}));
+        const QString applications = sandbox.rootPath(QStringLiteral("Applications"));
+        QVERIFY(
+            makeBundle(applications, QStringLiteral("Firefox.app"), QStringLiteral("Firefox"), firefoxId));
+        Daemon daemon(sandbox);
+        QVERIFY(waitForPublished(sandbox, {firefoxId}, 10000));
+
+        // Its helper carries a subprocess argument, as the browsers' do.
+        FakeApp firefox(sandbox, applications + QStringLiteral("/Firefox.app/Contents/MacOS/Firefox"), 1,
+                        {{QStringLiteral("FAKE_APP_HELPER_ARGUMENT"), QStringLiteral("--type=renderer")},
+                         {QStringLiteral("FAKE_APP_RESTART_ON_TERM"), QStringLiteral("1")},
+                         {QStringLiteral("FAKE_APP_RESTART_LINGER_MS"), QStringLiteral("1500")}});
+        QVERIFY(firefox.waitForStart(1));
+        QTest::qWait(discoveryMs);
+        QVERIFY(firefox.quit());
+        QTest::qWait(quietMs);
+        QVERIFY(recorder.received().isEmpty());
+
+        const QList<qint64> restarted = firefox.runningMainPids();
+        QCOMPARE(restarted.size(), 1);
+        QCOMPARE(::kill(static_cast<pid_t>(restarted.first()), SIGTERM), 0);
+        QVERIFY(waitForNotifications(recorder, 1));
+        QVERIFY2(recorder.received().last().body.endsWith(QStringLiteral(" removed from Firefox")),
+                 qPrintable(recorder.received().last().body));
+        QTest::qWait(quietMs);
+        QCOMPARE(recorder.received().size(), 1);
+        QVERIFY(daemon.quit());
     }
 
     void publishesTheInstalledBrowsersInProbeOrder()

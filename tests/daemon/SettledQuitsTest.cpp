@@ -114,6 +114,31 @@ private Q_SLOTS:
         QCOMPARE(settled.size(), 0);
     }
 
+    // Its own restart told as such: no pass, however long before the end the old process started the
+    // new one (Chromium flushing a large jar lives on for seconds). The new one's own quit makes one,
+    // also when it comes within the settle time.
+    void aRestartMakesNoQuitWhileTheBrowserRuns()
+    {
+        SettledQuits quits(settleMs, relaunchMs);
+        QSignalSpy settled(&quits, &SettledQuits::settled);
+        {
+            Browser restarted(m_sandbox, m_executable);
+            QVERIFY(restarted.isRunning());
+            QTest::qWait(relaunchMs + 500);
+            quits.restart(QStringLiteral("Restarting"), identifier, now());
+            QTest::qWait(pastSettleMs);
+            QCOMPARE(settled.size(), 0);
+        }
+        quits.quit(QStringLiteral("Restarting"), identifier, now());
+        QVERIFY(QTest::qWaitFor([&] { return settled.size() == 1; }, pastSettleMs));
+
+        quits.restart(QStringLiteral("Restarting"), identifier, now());
+        quits.quit(QStringLiteral("Restarting"), identifier, now());
+        QVERIFY(QTest::qWaitFor([&] { return settled.size() == 2; }, pastSettleMs));
+        QTest::qWait(pastSettleMs);
+        QCOMPARE(settled.size(), 2);
+    }
+
     // Another instance that ran long before the quit (another profile's) does not hold the pass back.
     void anInstanceFromBeforeDoesNotHoldThePassBack()
     {

@@ -43,15 +43,16 @@ QStringList terminations(const QSignalSpy& spy)
     return names;
 }
 
-// When each of this run's reported applications was last seen running.
-QList<qint64> lastRunningDates(const QSignalSpy& spy)
+// The argument at `index` of each of this run's reports: 2 when it was last seen running, 3 whether
+// it ended by restarting itself.
+QVariantList reported(const QSignalSpy& spy, int index)
 {
-    QList<qint64> dates;
+    QVariantList values;
     for (const QList<QVariant>& arguments : spy) {
         if (arguments.at(1).toString().startsWith(identifier(QString())))
-            dates.append(arguments.at(2).toLongLong());
+            values.append(arguments.at(index));
     }
-    return dates;
+    return values;
 }
 
 } // namespace
@@ -116,6 +117,7 @@ private Q_SLOTS:
         QTRY_COMPARE(terminations(spy).size(), 1);
         QTest::qWait(settleMs);
         QCOMPARE(terminations(spy), QStringList{QStringLiteral("Early|Early")});
+        QCOMPARE(reported(spy, 3), QVariantList{false});
     }
 
     void reportsEachApplicationOnceAndNeverItsHelpers()
@@ -244,7 +246,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(terminations(spy).size(), 1, lingerMs + 5000);
         // Its end is dated by when it was last seen running, not by when the report came.
-        const qint64 lastRunning = lastRunningDates(spy).first();
+        const qint64 lastRunning = reported(spy, 2).first().toLongLong();
         QVERIFY(lastRunning > started && lastRunning <= stalled + clockTickMs);
         QCOMPARE(mainProcessesOf(program).size(), 1);
         const qint64 second = mainProcessesOf(program).first();
@@ -262,6 +264,9 @@ private Q_SLOTS:
         kill(static_cast<pid_t>(second), SIGKILL);
         QTRY_COMPARE(terminations(spy).size(), 2);
         QCOMPARE(terminations(spy), QStringList(2, QStringLiteral("Restarting|Restarting")));
+        // The old process's end is told as a restart, whichever of the census and the end came first;
+        // the new one's, which started nothing, is a plain quit.
+        QCOMPARE(reported(spy, 3), (QVariantList{true, false}));
     }
 
     void reportsAFlatpakBrowserOnceWithItsSandboxedHelpers()

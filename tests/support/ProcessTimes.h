@@ -8,4 +8,7 @@ namespace ProcessTimes {
 // be read.
 qint64 cpuTicks(qint64 pid);
 
+// Whether the process has ended: gone, or a zombie not yet reaped (whoever reaps an orphan may be slow).
+bool hasEnded(qint64 pid);
+
 } // namespace ProcessTimes

@@ -2,6 +2,7 @@
 // the worker cleans, the browser starts again and must send only the favourite site's non-tracking
 // cookie. Skipped where the browsers are not installed.
 #include "RealBrowsers.h"
+#include "ProcessTimes.h"
 #include "Sandbox.h"
 #include "TestKeyring.h"
 #include "worker/MozLz4.h"
@@ -15,14 +16,20 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
+
+#include <signal.h>
 
 using namespace RealBrowsers;
 
@@ -230,6 +237,18 @@ public:
         m_log += QString::fromUtf8(m_process.readAll());
         return m_log;
     }
+    // Empty while it runs; otherwise how it ended (a crash, or any program's quit request to the suite's
+    // daemon) and its log.
+    [[nodiscard]] QString ended()
+    {
+        if (m_process.state() == QProcess::Running)
+            return {};
+        return QStringLiteral("the daemon has ended (%1, exit code %2): %3")
+            .arg(m_process.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                               : QStringLiteral("quit"))
+            .arg(m_process.exitCode())
+            .arg(log());
+    }
     void stop()
     {
         m_process.kill();
@@ -253,14 +272,76 @@ bool workerRunning()
 }
 
 // The cookies fillJar() added that are still in the jar; -1 while the jar cannot be read.
-qint64 filledCookies(const QString& database)
+qint64 filledCookies(const QString& database, const QString& table, const QString& hostColumn)
 {
     Sqlite jar;
     if (!jar.open(database))
         return -1;
-    const auto rows =
-        jar.executeQuery(QStringLiteral("SELECT COUNT(*) AS n FROM moz_cookies WHERE host LIKE '.site%';"));
+    const auto rows = jar.executeQuery(
+        QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2 LIKE '.site%';").arg(table, hostColumn));
     return rows && rows->size() == 1 ? rows->first().value(QStringLiteral("n")).toLongLong() : -1;
+}
+
+// An X server of its own (Xvfb on a free display), for a browser that must not run headless.
+class VirtualScreen
+{
+public:
+    VirtualScreen()
+    {
+        m_process.start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+        QByteArray written;
+        while (!written.contains('\n') && m_process.waitForReadyRead(10000))
+            written += m_process.readAllStandardOutput();
+        if (written.endsWith('\n'))
+            m_display = QLatin1Char(':') + QString::fromLatin1(written.trimmed());
+    }
+    ~VirtualScreen()
+    {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    // ":<number>"; empty when the server did not start.
+    [[nodiscard]] const QString& display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QString m_display;
+};
+
+// The Chromium process that holds the profile in `userDataDir`: its "SingletonLock" reads
+// "<host>-<pid>"; 0 when none is alive.
+qint64 chromiumHolding(const QString& userDataDir)
+{
+    const QString lock = QFile::symLinkTarget(userDataDir + QStringLiteral("/SingletonLock"));
+    const qint64 process = QFileInfo(lock).fileName().section(QLatin1Char('-'), -1).toLongLong();
+    const QString program = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(process));
+    return process > 0 && program.startsWith(chromiumFolder + QLatin1Char('/')) ? process : 0;
+}
+
+// A request to the DevTools HTTP endpoint of the Chromium holding `userDataDir` (its port in
+// "DevToolsActivePort"); the reply's JSON, nullopt when there was none. The event loop turns meanwhile.
+std::optional<QJsonDocument> devTools(const QString& userDataDir, const QString& path,
+                                      const QByteArray& verb = "GET")
+{
+    QFile portFile(userDataDir + QStringLiteral("/DevToolsActivePort"));
+    if (!portFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray port = portFile.readLine().trimmed();
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.sendCustomRequest(
+        QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(QString::fromLatin1(port), path))),
+        verb);
+    const bool answered = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    const QByteArray body = reply->readAll();
+    const bool ok = answered && reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok ? std::optional(QJsonDocument::fromJson(body)) : std::nullopt;
 }
 
 // After a pass, what the "/check" pages of the favourite and the other site saw: the favourite's
@@ -447,7 +528,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(process); }, 60000));
         // Its quit is cleaned (a quit of another Firefox of this user may start a pass too, which
         // leaves a profile in use alone: the jar tells).
-        QVERIFY2(QTest::qWaitFor([&] { return filledCookies(cookies) == 0; }, 60000),
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return filledCookies(cookies, QStringLiteral("moz_cookies"),
+                                              QStringLiteral("host")) == 0;
+                     },
+                     60000),
                  qPrintable(daemon.log()));
         QVERIFY(QTest::qWaitFor([] { return !workerRunning(); }, 60000));
         QVERIFY(daemon.log().mid(logged).contains(QLatin1String("Veltrane pass for Firefox")));
@@ -481,6 +567,110 @@ private Q_SLOTS:
                 return databaseDamage({cookies, profile + QStringLiteral("/Login Data")});
             });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Chromium's own relaunch (chrome://restart, as its menu's "Relaunch" after an update or a
+    // changed flag), on a screen of its own since headless Chromium ignores it, with the daemon
+    // watching: the new process takes the profile as the old one ends, so the quit makes no pass; the
+    // relaunched Chromium restores its tab, sends the favourite's cookie and sees its storage, no store
+    // is damaged, and its own quit later gets its pass.
+    void chromiumRelaunchingItselfLosesNothing()
+    {
+        QVERIFY(sandbox().writeDefaults({{QStringLiteral("secureDeleteData"), true}}));
+        TestKeyring keyring(sandbox());
+        QVERIFY(keyring.isRunning());
+        QVERIFY(runChromium(sandbox(), server(), server().url(favourite, QStringLiteral("/set"))));
+        QVERIFY(saveChromiumLogin(sandbox(), server().url(favourite, QString())));
+        const QString userData = sandbox().homePath(QStringLiteral(".config/chromium"));
+        const QString cookies = userData + QStringLiteral("/Default/Cookies");
+        const QString table = QStringLiteral("cookies");
+        const QString hostColumn = QStringLiteral("host_key");
+        QVERIFY(fillJar(cookies, table, hostColumn, QStringLiteral("creation_utc"), jarCookies));
+        VirtualScreen screen;
+        QVERIFY(!screen.display().isEmpty());
+        RunningDaemon daemon(sandbox());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return sandbox().readDefaults().contains(QStringLiteral("enabledBrowsersArray")); },
+            10000));
+
+        // The relaunched Chromium is no child of this test: ended here whatever happens.
+        const auto endRelaunched = qScopeGuard([&] {
+            if (const qint64 process = chromiumHolding(userData))
+                ::kill(static_cast<pid_t>(process), SIGKILL);
+        });
+        QProcess chromium;
+        QProcessEnvironment environment = sandbox().environment();
+        environment.insert(QStringLiteral("DISPLAY"), screen.display());
+        chromium.setProcessEnvironment(environment);
+        chromium.setStandardOutputFile(QProcess::nullDevice());
+        chromium.setStandardErrorFile(QProcess::nullDevice());
+        const int first = server().pagesServed() + 1;
+        chromium.start(chromiumProgram,
+                       {QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+                        QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
+                        QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
+                        QStringLiteral("--remote-debugging-port=0"),
+                        QStringLiteral("--user-data-dir=") + userData,
+                        server().url(favourite, QStringLiteral("/check"))});
+        QVERIFY(waitForPages(server(), first, chromium));
+        QTest::qWait(1000); // seen by the daemon's look for new processes, twice a second
+        const qint64 old = chromiumHolding(userData);
+        QVERIFY(old > 0);
+        server().forgetChecks();
+        const int pages = server().pagesServed() + 1;
+        // Only what the daemon logs from here on is about the relaunch.
+        const qsizetype relaunching = daemon.log().size();
+        // A new tab on chrome://restart relaunches the browser; the tab may not outlive it to answer.
+        (void)devTools(userData, QStringLiteral("/json/new?chrome://restart"), "PUT");
+        QVERIFY(chromium.waitForFinished(60000));
+        // The relaunched Chromium restores its tab, which loads the page again.
+        QVERIFY(QTest::qWaitFor([&] { return server().pagesServed() >= pages; }, 60000));
+        QVERIFY(server().checked().value(favourite).contains(QLatin1String("session=1")));
+        QCOMPARE(server().stored().value(favourite), QStringLiteral("local-kept|idb-kept"));
+        QVERIFY2(daemon.ended().isEmpty(), qPrintable(daemon.ended()));
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] {
+                    return daemon.log().mid(relaunching).contains(QLatin1String("Chromium started again"));
+                },
+                5000),
+            qPrintable(daemon.log()));
+        const qint64 relaunched = chromiumHolding(userData);
+        QVERIFY(relaunched > 0 && relaunched != old);
+
+        // It quits as its user quits it, by closing its last tab.
+        const qsizetype logged = daemon.log().size();
+        const auto targets = devTools(userData, QStringLiteral("/json/list"));
+        QVERIFY(targets);
+        QString tab;
+        for (const QJsonValue target : targets->array()) {
+            if (target[QStringLiteral("type")] == QLatin1String("page"))
+                tab = target[QStringLiteral("id")].toString();
+        }
+        QVERIFY(!tab.isEmpty());
+        QVERIFY(devTools(userData, QStringLiteral("/json/close/") + tab));
+        QVERIFY(QTest::qWaitFor([&] { return ProcessTimes::hasEnded(relaunched); }, 60000));
+        QElapsedTimer sinceQuit;
+        sinceQuit.start();
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return daemon.log().mid(logged).contains(
+                             QLatin1String("Veltrane pass for Chromium"));
+                     },
+                     60000),
+                 qPrintable(daemon.ended().isEmpty() ? daemon.log() : daemon.ended()));
+        // The jar is read only while no worker runs: a reader during the pass makes the pass's edit busy.
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] { return !workerRunning() && filledCookies(cookies, table, hostColumn) == 0; }, 60000),
+            qPrintable(daemon.log()));
+        qInfo("Chromium's quit to the end of its pass through the daemon: %lld ms", sinceQuit.elapsed());
+        daemon.stop(); // no pass after the check below
+        QCOMPARE(databaseDamage({cookies, userData + QStringLiteral("/Default/Login Data")}), QString());
+        server().forgetChecks();
+        QVERIFY(runChromium(sandbox(), server(), server().url(favourite, QStringLiteral("/check"))));
+        QCOMPARE(server().checked().value(favourite), QStringLiteral("session=1"));
+        QCOMPARE(server().stored().value(favourite), QStringLiteral("local-kept|idb-kept"));
     }
 
     // The stand-in for the fault: a store held busy while Firefox starts is what the race test must

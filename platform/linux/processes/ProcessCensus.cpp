@@ -122,6 +122,12 @@ std::optional<quint64> ProcessCensus::lastRunning(pid_t processIdentifier) const
     return found->second.lastRunning;
 }
 
+pid_t ProcessCensus::restartOf(pid_t processIdentifier) const
+{
+    const auto found = m_processes.find(processIdentifier);
+    return found == m_processes.end() ? 0 : found->second.restartOf;
+}
+
 std::vector<pid_t> ProcessCensus::forget(pid_t processIdentifier)
 {
     const auto found = m_processes.find(processIdentifier);
@@ -157,6 +163,11 @@ std::vector<pid_t> ProcessCensus::promoteLateHelpers(pid_t mainProcess, quint64 
         return std::find(processes.begin(), processes.end(), identifier) != processes.end();
     };
     std::vector<pid_t> promoted;
+    const auto restarted = [this, mainProcess](std::vector<pid_t> applications) {
+        for (const pid_t identifier : applications)
+            m_processes.at(identifier).restartOf = mainProcess;
+        return applications;
+    };
     if (anyMarked) {
         // A program that marks its subprocesses: the helper without a mark is the application started
         // anew, however long before its end the old process started it (Chromium flushing a large
@@ -165,7 +176,7 @@ std::vector<pid_t> ProcessCensus::promoteLateHelpers(pid_t mainProcess, quint64 
             if (contains(unmarked, identifier) || contains(promoted, m_processes.at(identifier).parent))
                 promoted.push_back(identifier);
         }
-        return classifyInOrder(std::move(promoted));
+        return restarted(classifyInOrder(std::move(promoted)));
     }
     // Otherwise: an application restarting itself starts its new main process and ends a moment later
     // (Firefox: about 0.15 s, Chromium 0.1 s): a helper started so late is that new process. The window is
@@ -177,7 +188,7 @@ std::vector<pid_t> ProcessCensus::promoteLateHelpers(pid_t mainProcess, quint64 
             promoted.push_back(identifier);
     }
     // The new main process before the helpers it started already.
-    return classifyInOrder(std::move(promoted));
+    return restarted(classifyInOrder(std::move(promoted)));
 }
 
 std::vector<pid_t> ProcessCensus::classifyInOrder(std::vector<pid_t> processIdentifiers)
@@ -239,6 +250,7 @@ bool ProcessCensus::programChanged(Process& process, pid_t processIdentifier, qu
 void ProcessCensus::classify(pid_t processIdentifier, Process& process)
 {
     process.mainProcess = 0;
+    process.restartOf = 0;
     if (process.applicationPath.isEmpty())
         return;
     const auto parent = m_processes.find(process.parent);

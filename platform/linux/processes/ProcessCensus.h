@@ -35,6 +35,8 @@ public:
     [[nodiscard]] std::optional<quint64> startTime(pid_t processIdentifier) const;
     // For a main process: the last update that found it running (clock ticks after boot).
     [[nodiscard]] std::optional<quint64> lastRunning(pid_t processIdentifier) const;
+    // For a main process that an ended one started as its restart (see above): that one; otherwise 0.
+    [[nodiscard]] pid_t restartOf(pid_t processIdentifier) const;
 
     // Drops an ended process, so that a new process given the same pid is examined afresh. Returns its
     // helpers that became applications of their own: its restarted main process (see above). The
@@ -52,6 +54,8 @@ private:
         quint64 lastRunning = 0;
         // The main process of the application it belongs to (itself for a main process), or 0.
         pid_t mainProcess = 0;
+        // The ended main process it was promoted from, as its restart, or 0.
+        pid_t restartOf = 0;
         QString applicationPath;
         std::optional<RunningApplication> application;
     };

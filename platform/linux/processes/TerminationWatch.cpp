@@ -42,8 +42,12 @@ void TerminationWatch::start()
 
 void TerminationWatch::takeCensus()
 {
-    for (const pid_t identifier : m_census.update())
+    for (const pid_t identifier : m_census.update()) {
+        if (const auto restarted = m_watched.find(m_census.restartOf(identifier));
+            restarted != m_watched.end())
+            restarted->second.restarted = true;
         watch(identifier);
+    }
     for (auto& [identifier, watched] : m_watched) {
         if (const auto lastRunning = m_census.lastRunning(identifier))
             watched.lastRunning = *lastRunning;
@@ -60,14 +64,14 @@ void TerminationWatch::watch(pid_t processIdentifier)
     if (pidfd < 0) {
         // Seen alive a moment ago and gone already: it ended all the same.
         if (errno == ESRCH)
-            ended(processIdentifier, *application, lastRunning);
+            ended(processIdentifier, Watched{*application, -1, nullptr, lastRunning});
         return;
     }
     // The pidfd might name a newer process that took over the pid in between.
     const auto status = ProcFs::status(processIdentifier);
     if (!status || status->startTime != m_census.startTime(processIdentifier)) {
         close(pidfd);
-        ended(processIdentifier, *application, lastRunning);
+        ended(processIdentifier, Watched{*application, -1, nullptr, lastRunning});
         return;
     }
     auto* notifier = new QSocketNotifier(pidfd, QSocketNotifier::Read, this);
@@ -87,15 +91,15 @@ void TerminationWatch::applicationEnded(pid_t processIdentifier)
     watched.notifier->setEnabled(false);
     watched.notifier->deleteLater();
     close(watched.pidfd);
-    ended(processIdentifier, watched.application, watched.lastRunning);
+    ended(processIdentifier, watched);
 }
 
-void TerminationWatch::ended(pid_t processIdentifier, const RunningApplication& application,
-                             quint64 lastRunning)
+void TerminationWatch::ended(pid_t processIdentifier, const Watched& watched)
 {
     const std::vector<pid_t> restarted = m_census.forget(processIdentifier);
-    Q_EMIT applicationTerminated(application.localizedName, application.bundleIdentifier,
-                                 ProcFs::dateOfTicks(lastRunning));
+    Q_EMIT applicationTerminated(watched.application.localizedName, watched.application.bundleIdentifier,
+                                 ProcFs::dateOfTicks(watched.lastRunning),
+                                 watched.restarted || !restarted.empty());
     for (const pid_t identifier : restarted)
         watch(identifier);
 }

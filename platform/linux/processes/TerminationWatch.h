@@ -24,9 +24,10 @@ public:
     void start();
 
 Q_SIGNALS:
-    // `lastRunningDate`: when it was last seen running, in milliseconds since the epoch.
+    // `lastRunningDate`: when it was last seen running, in milliseconds since the epoch. `restarted`:
+    // it started itself anew as it ended, and the new process is a running application now.
     void applicationTerminated(const QString& applicationName, const QString& bundleIdentifier,
-                               qint64 lastRunningDate);
+                               qint64 lastRunningDate, bool restarted);
 
 private:
     struct Watched
@@ -36,13 +37,15 @@ private:
         QSocketNotifier* notifier = nullptr;
         // Kept here: the census drops a process once it is reaped, which may come before its end is handled.
         quint64 lastRunning = 0;
+        // Its restart was found by a census that saw it reaped, before its end was handled.
+        bool restarted = false;
     };
 
     void takeCensus();
     void watch(pid_t processIdentifier);
     void applicationEnded(pid_t processIdentifier);
     // Reports an application that ended, and watches what it started anew as it ended.
-    void ended(pid_t processIdentifier, const RunningApplication& application, quint64 lastRunning);
+    void ended(pid_t processIdentifier, const Watched& watched);
 
     ProcessCensus m_census;
     QTimer m_timer;
