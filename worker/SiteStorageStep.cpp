@@ -299,7 +299,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
                 browser, keep, removal, &removed);
             siteData += ChromeSiteData::clean(profile.folder, keep, removal);
             siteData += ChromeServiceWorkers::clean(profile.folder, keep, removal);
-            siteData += ChromeTransportSecurity::clean(profile.folder, keep, removal);
+            siteData += ChromeTransportSecurity::clean(profile, keep, removal);
             siteData += ChromeSiteTables::clean(profile.folder, keep, removal);
         } else if (profile.family == BrowserFamily::WebKitGtk) {
             siteData += WebKitGtkSiteData::clean(
