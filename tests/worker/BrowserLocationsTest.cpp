@@ -243,7 +243,7 @@ PassResult runPass(const Sandbox& sandbox, const QString& browser)
 
 Q_DECLARE_METATYPE(Install)
 
-class LocationsTest : public QObject
+class BrowserLocationsTest : public QObject
 {
     Q_OBJECT
 
@@ -793,5 +793,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LocationsTest)
-#include "LocationsTest.moc"
+QTEST_GUILESS_MAIN(BrowserLocationsTest)
+#include "BrowserLocationsTest.moc"

@@ -32,7 +32,7 @@ QStringList column(const QString& path, const QString& query)
 
 } // namespace
 
-class StorageTest : public QObject
+class SiteStorageStepTest : public QObject
 {
     Q_OBJECT
 
@@ -270,5 +270,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StorageTest)
-#include "StorageTest.moc"
+QTEST_GUILESS_MAIN(SiteStorageStepTest)
+#include "SiteStorageStepTest.moc"

@@ -38,7 +38,7 @@ bool writeLocalState(const Sandbox& sandbox, const QStringList& profiles)
 
 } // namespace
 
-class CookiesTest : public QObject
+class CookieStepTest : public QObject
 {
     Q_OBJECT
 
@@ -371,5 +371,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CookiesTest)
-#include "CookiesTest.moc"
+QTEST_GUILESS_MAIN(CookieStepTest)
+#include "CookieStepTest.moc"
