@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <leveldb/db.h>
@@ -309,6 +311,34 @@ private Q_SLOTS:
         QCOMPARE(sites.size(), 1);
         QCOMPARE(sites.first().site, QStringLiteral("other.com"));
         QCOMPARE(sites.first().storage, 1);
+    }
+
+    // A site's IndexedDB whose folder cannot go (a file even root cannot unlink) is neither counted
+    // nor told as removed; the other site's is.
+    void indexedDbThatStaysIsNotToldAsRemoved()
+    {
+        Sandbox sandbox;
+        const QString folder = sandbox.homePath(QStringLiteral("IndexedDB"));
+        for (const char* site : {"https_other.com_0", "https_third.com_0"})
+            QVERIFY(sandbox.writeFile(
+                QStringLiteral("IndexedDB/%1.indexeddb.leveldb/000003.log").arg(QLatin1StringView(site)),
+                "x"));
+        const QString stuck = folder + QStringLiteral("/https_third.com_0.indexeddb.leveldb/000003.log");
+        const auto immutable = [&](bool on) {
+            return QProcess::execute(QStringLiteral("chattr"),
+                                     {on ? QStringLiteral("+i") : QStringLiteral("-i"), stuck}) == 0;
+        };
+        if (!immutable(true))
+            QSKIP("this file system has no immutable files");
+        const auto mutableAgain = qScopeGuard([&] { immutable(false); });
+        const SecureRemoval removal(false);
+        QCOMPARE(ChromeSiteData::cleanIndexedDb(folder, keepFavourite, removal), 1);
+        QCOMPARE(removal.tally().failed, 1);
+        const QList<SiteCounts> sites = removal.sites().sites();
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.first().site, QStringLiteral("other.com"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/https_other.com_0.indexeddb.leveldb")));
+        QVERIFY(QFileInfo::exists(stuck));
     }
 
     // Databases that do not open cleanly, or are not of the version written today, stay as they are.
