@@ -12,6 +12,7 @@
 #include "platform/LoginItems.h"
 #include "platform/PropertyList.h"
 #include "platform/StatusTrayWatch.h"
+#include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 
 #include <QAction>
@@ -201,6 +202,7 @@ void AppDelegate::toggleVeltraneRunStatus(const QVariantMap& userInfo)
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
     // Storing runs the change observer (updateVeltraneRunStatus) before this returns.
     defaults.setBool(enabled, Names::Keys::isRunning);
+    // A failed write is logged by the preferences and tried again at the next change and at quit.
     (void)defaults.synchronize();
     enableDaemon(enabled);
 }
@@ -208,6 +210,7 @@ void AppDelegate::toggleVeltraneRunStatus(const QVariantMap& userInfo)
 void AppDelegate::updateVeltraneRunStatus()
 {
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    // Reads the other programs' changes; a failed write of ours is logged where it happens.
     (void)defaults.synchronize();
     enableDaemon(defaults.boolForKey(Names::Keys::isRunning));
     DistributedNotificationCenter::defaultCenter().postNotificationName(
@@ -220,6 +223,7 @@ void AppDelegate::updateLogin()
     if (!m_loginController)
         return;
     UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    // Reads the other programs' changes; a failed write of ours is logged where it happens.
     (void)defaults.synchronize();
     const bool wanted = defaults.boolForKey(Names::Keys::openAtLogin);
     m_loginController->setStartAtLogin(wanted);
@@ -333,7 +337,8 @@ void AppDelegate::showHistory()
 
 void AppDelegate::sendEmail()
 {
-    (void)QDesktopServices::openUrl(QUrl(feedbackUrl));
+    if (!QDesktopServices::openUrl(QUrl(feedbackUrl)))
+        SystemLog::write(QStringLiteral("Veltrane: no program opens %1").arg(feedbackUrl));
 }
 
 void AppDelegate::releaseWindow()

@@ -7,7 +7,7 @@
 StartAtLoginController::StartAtLoginController(const QString& bundlePath)
 {
     setBundle(bundlePath);
-    (void)startAtLogin();
+    (void)startAtLogin(); // sets m_enabled, which the line below logs
     SystemLog::write(QStringLiteral("Launcher '%1' %2 configured to start at login")
                          .arg(m_identifier, m_enabled ? QStringLiteral("is") : QStringLiteral("is not")));
 }

@@ -44,7 +44,7 @@ std::optional<QStringList> browserNames(const QStringList& arguments, bool* json
         if (argument == jsonOption) {
             *json = true;
         } else if (argument.startsWith(QLatin1Char('-'))) {
-            (void)usageError(
+            (void)usageError( // its message is printed; the caller's nullopt gives the status
                 QCoreApplication::translate("CommandLauncher", "unknown option \"%1\"").arg(argument));
             return std::nullopt;
         } else {

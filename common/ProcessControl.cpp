@@ -1,5 +1,6 @@
 #include "ProcessControl.h"
 
+#include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 
 namespace ProcessControl {
@@ -20,8 +21,9 @@ bool isRunning(const QString& bundleIdentifier)
 void start(const QString& bundlePath, const QStringList& arguments, LaunchOptions options,
            const QString& activationToken)
 {
-    (void)Workspace::sharedWorkspace().launchApplicationAtPath(bundlePath, arguments, options,
-                                                               activationToken);
+    if (!Workspace::sharedWorkspace().launchApplicationAtPath(bundlePath, arguments, options,
+                                                              activationToken))
+        SystemLog::write(QStringLiteral("Veltrane: could not start %1").arg(bundlePath));
 }
 
 void stop(const QString& bundleIdentifier)
@@ -32,7 +34,7 @@ void stop(const QString& bundleIdentifier)
     const auto applications = workspace.runningApplications();
     for (const RunningApplication& application : applications) {
         if (application.bundleIdentifier == bundleIdentifier) {
-            (void)workspace.terminate(application);
+            (void)workspace.terminate(application); // false: it quit already, as asked
             return;
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/Bundle.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Preferences.h"
+#include "platform/SystemLog.h"
 #include "platform/SystemRoot.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotificationCenter.h"
@@ -97,7 +98,9 @@ void DaemonAppDelegate::watchApplicationsFolder()
     if (!m_applicationstream)
         return;
     m_applicationstream->scheduleWithRunLoop();
-    (void)m_applicationstream->start();
+    if (!m_applicationstream->start())
+        SystemLog::write(QStringLiteral("Veltrane: cannot watch the applications folders; browsers "
+                                        "installed or removed are seen at the next start"));
 }
 
 QStringList DaemonAppDelegate::checkForInstalledBrowsers() const
@@ -117,6 +120,7 @@ void DaemonAppDelegate::updateEnabledBrowsers()
     const QStringList installed = checkForInstalledBrowsers();
     Preferences::setValue(Names::Keys::enabledBrowsersArray,
                           QVariantList(installed.cbegin(), installed.cend()), Names::suiteName);
+    // A failed write is logged by the preferences; the list is written again at its next change.
     (void)Preferences::synchronize(Names::suiteName);
 }
 

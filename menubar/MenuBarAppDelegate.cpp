@@ -151,7 +151,7 @@ void MenuBarAppDelegate::openMainApplication(QLatin1StringView argument, QLatin1
     if (!isVeltraneActive())
         ProcessControl::start(BundleLocator::mainBundleFromMenuBar(m_bundlePath), {argument},
                               LaunchOptions::Default, activationToken);
-    else
+    else // false when no instance takes the token: the notification below still reaches it
         (void)ApplicationInstance::handOverActivation(Names::BundleIdentifiers::application, activationToken);
     DistributedNotificationCenter::defaultCenter().postNotificationName(notification);
 }
@@ -172,6 +172,7 @@ void MenuBarAppDelegate::storeRunState(bool running)
     auto& defaults = UserDefaults::standardUserDefaults();
     defaults.addSuiteNamed(Names::suiteName);
     defaults.setBool(running, Names::Keys::isRunning);
+    // A failed write is logged by the preferences and tried again at the next change and at quit.
     (void)defaults.synchronize();
 }
 

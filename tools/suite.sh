@@ -26,7 +26,7 @@ packages=(build-essential cmake ninja-build pkg-config git
     xvfb xauth strace clang libclang-rt-14-dev)
 # The tests drive the real browsers, so the test command installs them too, and the checkers of the package.
 [ "$mode" = test ] && packages+=(chromium firefox-esr libnss3-tools openssl dpkg-dev lintian appstream desktop-file-utils
-    weston at-spi2-core python3-pyatspi epiphany-browser libglib2.0-bin sway)
+    weston at-spi2-core python3-pyatspi epiphany-browser libglib2.0-bin sway e2fsprogs)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

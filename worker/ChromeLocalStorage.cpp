@@ -138,10 +138,13 @@ qint64 ChromeLocalStorage::cleanSqlite(const QString& path, const KeepList& keep
     }
     if (selected.isEmpty())
         return 0;
+    // An edit that rolled back removed nothing: its sites stay, and it counts as failed.
     if (!database.deleteInTransaction(
             {{QStringLiteral("DELETE FROM map_entries WHERE map_id = ?;"), selected},
-             {QStringLiteral("DELETE FROM maps WHERE row_id = ?;"), selected}}))
+             {QStringLiteral("DELETE FROM maps WHERE row_id = ?;"), selected}})) {
         removal.countFailed();
+        return 0;
+    }
     removal.sites().addOrigins(origins, SiteTally::Kind::Storage);
     return origins.size();
 }

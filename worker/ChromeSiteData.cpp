@@ -73,8 +73,12 @@ qint64 ChromeSiteData::cleanIndexedDb(const QString& folder, const KeepList& kee
             "LOCK");
         if (FileLock::state(QFile::decodeName(lock)) != LockState::Free)
             continue;
+        // The site's store went when each of its folders did.
+        bool gone = true;
         for (const QByteArray& name : it.value())
-            removal.removeAt(folderFd.get(), name);
+            gone = isSettled(removal.removeAt(folderFd.get(), name)) && gone;
+        if (!gone)
+            continue;
         removal.sites().addOrigin(*origin, SiteTally::Kind::Database);
         ++removed;
     }
@@ -104,8 +108,8 @@ qint64 ChromeSiteData::cleanCacheStorage(const QString& folder, const KeepList& 
             removal.namedHosts().addOrigin(*origin);
         if (!origin || !SiteOrigin::isRemoved(*origin, keep))
             continue;
-        removal.removeAt(folderFd.get(), entry.name);
-        origins.insert(SiteOrigin::ownOrigin(*origin));
+        if (isSettled(removal.removeAt(folderFd.get(), entry.name)))
+            origins.insert(SiteOrigin::ownOrigin(*origin));
     }
     removal.sites().addOrigins(origins, SiteTally::Kind::Database);
     return origins.size();
@@ -136,7 +140,9 @@ qint64 ChromeSiteData::cleanBuckets(const QString& folder, const KeepList& keep,
                                             "IndexedDB/indexeddb.leveldb/LOCK");
             if (FileLock::state(QFile::decodeName(lock)) != LockState::Free)
                 continue;
-            removal.removeAt(folderFd.get(), id);
+            // A bucket whose folder stays keeps its row, for the next pass to find.
+            if (!isSettled(removal.removeAt(folderFd.get(), id)))
+                continue;
             origins.insert(SiteOrigin::ownOrigin(storageKey));
         } else if (type) {
             continue; // a link or a file in place of the bucket's folder: left alone, and its row too

@@ -44,7 +44,7 @@ QStringList columnTexts(const QString& path, const QString& query)
 
 } // namespace
 
-qint64 ChromeTransportSecurity::clean(const QString& profileFolder, const KeepList& keep,
+qint64 ChromeTransportSecurity::clean(const BrowserProfile& profile, const KeepList& keep,
                                       const SecureRemoval& removal)
 {
     if (keep.keepsAll())
@@ -54,12 +54,12 @@ qint64 ChromeTransportSecurity::clean(const QString& profileFolder, const KeepLi
     qint64 removed = 0;
     for (const BrowserFolder file :
          {BrowserFolder::NetworkTransportSecurity, BrowserFolder::TransportSecurity}) {
-        const QString path = BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome, file);
+        const QString path = BrowserFolders::inFolder(profile.folder, BrowserFamily::Chrome, file);
         if (DirectoryListing::typeOf(QFile::encodeName(path)) != DirectoryEntry::Type::File)
             continue;
         if (!listed) {
             listed.emplace();
-            for (const QString& host : listedHosts(profileFolder, keep, removal.namedHosts().hosts()))
+            for (const QString& host : listedHosts(profile, keep, removal.namedHosts().hosts()))
                 listed->insert(hostHash(host));
         }
         removed += StoreFileEdit::run(path, fileLimit, removal,
@@ -71,7 +71,7 @@ qint64 ChromeTransportSecurity::clean(const QString& profileFolder, const KeepLi
     return removed;
 }
 
-QSet<QString> ChromeTransportSecurity::listedHosts(const QString& profileFolder, const KeepList& keep,
+QSet<QString> ChromeTransportSecurity::listedHosts(const BrowserProfile& profile, const KeepList& keep,
                                                    const QSet<QString>& storeHosts)
 {
     QSet<QString> hosts;
@@ -80,7 +80,7 @@ QSet<QString> ChromeTransportSecurity::listedHosts(const QString& profileFolder,
         hosts.insert(QStringLiteral("www.") + site);
     }
     for (const BrowserFolder file : {BrowserFolder::NetworkCookieDatabase, BrowserFolder::CookieDatabase}) {
-        for (QString host : columnTexts(BrowserFolders::inFolder(profileFolder, BrowserFamily::Chrome, file),
+        for (QString host : columnTexts(BrowserFolders::inFolder(profile.folder, BrowserFamily::Chrome, file),
                                         QStringLiteral("SELECT DISTINCT host_key FROM cookies;"))) {
             if (host.startsWith(QLatin1Char('.')))
                 host.remove(0, 1);
@@ -92,9 +92,11 @@ QSet<QString> ChromeTransportSecurity::listedHosts(const QString& profileFolder,
         if (isListed(host, keep))
             hosts.insert(host.toLower());
     }
-    for (const char* file : {"Login Data", "Login Data For Account"}) {
+    for (const LoginStore& store : Browsers::row(profile.browser).savedLogins) {
+        if (store.format != LoginStoreFormat::ChromeLoginData)
+            continue;
         for (const QString& origin :
-             columnTexts(BrowserFolders::appending(profileFolder, QString::fromLatin1(file)),
+             columnTexts(BrowserFolders::appending(profile.folder, QString(store.file)),
                          QStringLiteral("SELECT DISTINCT origin_url FROM logins;"))) {
             const QString host = QUrl(origin).host();
             if (!host.isEmpty() && isListed(host, keep))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "worker/BrowserLocations.h"
 #include "worker/KeepList.h"
 #include "worker/SecureRemoval.h"
 
@@ -9,7 +10,7 @@
 
 #include <optional>
 
-// The HTTP Strict Transport Security state of one Chromium-family profile folder
+// The HTTP Strict Transport Security state of one Chromium-family profile
 // ("Network/TransportSecurity", or "TransportSecurity" in older profiles): JSON whose entries name
 // their host only by the base64 of its SHA-256 hash. Since a hash cannot be judged by its site, an
 // entry stays only when it is the hash of a host of a kept site that the profile itself names (the
@@ -24,12 +25,13 @@ public:
 
     // Rewrites each file without the other entries. A file that does not read as version 2 of the
     // format is left whole. Returns the number of entries removed.
-    [[nodiscard]] static qint64 clean(const QString& profileFolder, const KeepList& keep,
+    [[nodiscard]] static qint64 clean(const BrowserProfile& profile, const KeepList& keep,
                                       const SecureRemoval& removal);
 
-    // The hosts of kept sites that the profile's cookies and saved logins name, or that are among
-    // `storeHosts` (those its site stores named); while every site is kept, those of the sites that go.
-    [[nodiscard]] static QSet<QString> listedHosts(const QString& profileFolder, const KeepList& keep,
+    // The hosts of kept sites that the profile's cookies and saved logins (its browser's stores of
+    // them) name, or that are among `storeHosts` (those its site stores named); while every site is
+    // kept, those of the sites that go.
+    [[nodiscard]] static QSet<QString> listedHosts(const BrowserProfile& profile, const KeepList& keep,
                                                    const QSet<QString>& storeHosts);
 
     // How the browser names a host in the file: base64 of the SHA-256 of its DNS wire form

@@ -117,12 +117,13 @@ private:
 };
 
 // Sorts cookies one by one into deleted or kept by their host and name, and counts them, in all and
-// by site.
+// by site. The counts by site wait for the edit that deletes the cookies: they go to the pass's
+// tally only once it is made.
 class CookieSorter
 {
 public:
-    CookieSorter(const KeepList& keep, SiteTally& tally)
-        : m_keep(keep), m_tally(tally), m_prefixes(WorkerAppDelegate::defaultTrackingCookies())
+    explicit CookieSorter(const KeepList& keep)
+        : m_keep(keep), m_prefixes(WorkerAppDelegate::defaultTrackingCookies())
     {
     }
 
@@ -149,10 +150,20 @@ public:
         if (!tracking && cached->judgement == Host::Kept)
             return false;
         ++m_cookieCount;
-        m_tally.add(cached->site, SiteTally::Kind::Cookie);
+        m_selectedSites.add(cached->site, SiteTally::Kind::Cookie);
         if (tracking)
-            m_tally.add(cached->site, SiteTally::Kind::TrackingCookie);
+            m_selectedSites.add(cached->site, SiteTally::Kind::TrackingCookie);
         return true;
+    }
+
+    // Ends the selection since the last call: its counts by site go to `removed` when the edit was
+    // made, and nowhere when it was not (the cookies stayed).
+    void settle(SiteTally* removed)
+    {
+        for (const SiteCounts& counts : m_selectedSites.take()) {
+            if (removed)
+                removed->add(counts);
+        }
     }
 
     [[nodiscard]] qint64 cookieCount() const { return m_cookieCount; }
@@ -172,7 +183,7 @@ private:
     };
     static constexpr qsizetype hostCacheLimit = 100000;
     const KeepList& m_keep;
-    SiteTally& m_tally;
+    SiteTally m_selectedSites;
     TrackingPrefixes m_prefixes;
     QHash<QString, JudgedHost> m_hosts;
     qint64 m_cookieCount = 0;
@@ -216,7 +227,8 @@ bool deleteRuns(Sqlite& sqlite, const CookieTable& table, const RowRuns& runs)
 // transaction, so no row can change in between: a rowid, or a run of rowids read one after another,
 // names exactly the rows that were read, whatever bytes their host or name hold. Only runs of rowids
 // are kept, never the rows: a database may hold millions, and a jar whose cookies all go is one run.
-// A database that cannot be locked is still counted, and left as it is (its cookies as failed).
+// A database that cannot be locked is still counted in the totals, not by site, and left as it is
+// (its cookies as failed).
 void removeFromDatabase(const PassContext& context, const QString& database, const CookieTable& table,
                         CookieSorter& sorter)
 {
@@ -245,11 +257,11 @@ void removeFromDatabase(const PassContext& context, const QString& database, con
                 runs.append({rowId, rowId});
             previousSelected = selected;
         });
-    if (!read)
-        return;
-    const bool deleted = transaction.isActive() && deleteRuns(sqlite, table, runs) && transaction.commit();
+    const bool deleted =
+        read && transaction.isActive() && deleteRuns(sqlite, table, runs) && transaction.commit();
+    sorter.settle(deleted ? &context.removal.sites() : nullptr);
     // A browser that came back rolls the edit back; its lease counts that as refused.
-    if (!deleted && !runs.isEmpty() && !lease.isRevoked())
+    if (read && !deleted && !runs.isEmpty() && !lease.isRevoked())
         context.removal.countFailed();
 }
 
@@ -260,6 +272,40 @@ QString quotedList(const QStringList& sites)
     for (QString site : sites)
         quoted.append(site.replace(QLatin1Char('\''), QLatin1String("''")));
     return quoted.join(QLatin1String("','"));
+}
+
+// The cookies of every store of the browser that `sorter` selects, listed and counted.
+CookieInventory listCookies(const PassContext& context, CookieSorter& sorter)
+{
+    const Browser browser = context.browser;
+    CookieInventory inventory;
+    if (hasCookieFile(browser)) {
+        const HttpCookieStorage storage(BrowserFolders::path(browser, BrowserFolder::CookieFile));
+        for (const HttpCookie& cookie : storage.cookies()) {
+            if (sorter.select(cookie.domain, cookie.name))
+                inventory.deletionList.append(CookieRecord{QString(), 0, {}, cookie});
+        }
+    }
+    const CookieTable& table = cookieTable(browser);
+    // A log left by a browser that did not close cleanly is overwritten, not just dropped, on closing.
+    const Sqlite::Deletion deletion = context.removal.databaseDeletion();
+    for (const QString& database : cookieDatabases(context)) {
+        if (!isDatabaseFile(database))
+            continue;
+        Sqlite sqlite;
+        if (!sqlite.open(database, deletion))
+            continue;
+        (void)sortDatabase(sqlite, table, sorter,
+                           [&](qint64 rowId, bool selected, const QString& host, const QString& name) {
+                               if (!selected)
+                                   return;
+                               const QVariantMap row{{table.hostColumn, host}, {nameColumn, name}};
+                               inventory.deletionList.append(CookieRecord{database, rowId, row, {}});
+                           });
+    }
+    inventory.cookieCount = sorter.cookieCount();
+    inventory.trackingCount = sorter.trackingCount();
+    return inventory;
 }
 
 } // namespace
@@ -389,35 +435,9 @@ QStringList WorkerAppDelegate::defaultTrackingCookies()
 
 CookieInventory WorkerAppDelegate::cookies(const PassContext& context)
 {
-    const Browser browser = context.browser;
-    CookieSorter sorter(context.keep, context.removal.sites());
-    CookieInventory inventory;
-    if (hasCookieFile(browser)) {
-        const HttpCookieStorage storage(BrowserFolders::path(browser, BrowserFolder::CookieFile));
-        for (const HttpCookie& cookie : storage.cookies()) {
-            if (sorter.select(cookie.domain, cookie.name))
-                inventory.deletionList.append(CookieRecord{QString(), 0, {}, cookie});
-        }
-    }
-    const CookieTable& table = cookieTable(browser);
-    // A log left by a browser that did not close cleanly is overwritten, not just dropped, on closing.
-    const Sqlite::Deletion deletion = context.removal.databaseDeletion();
-    for (const QString& database : cookieDatabases(context)) {
-        if (!isDatabaseFile(database))
-            continue;
-        Sqlite sqlite;
-        if (!sqlite.open(database, deletion))
-            continue;
-        (void)sortDatabase(sqlite, table, sorter,
-                           [&](qint64 rowId, bool selected, const QString& host, const QString& name) {
-                               if (!selected)
-                                   return;
-                               const QVariantMap row{{table.hostColumn, host}, {nameColumn, name}};
-                               inventory.deletionList.append(CookieRecord{database, rowId, row, {}});
-                           });
-    }
-    inventory.cookieCount = sorter.cookieCount();
-    inventory.trackingCount = sorter.trackingCount();
+    CookieSorter sorter(context.keep);
+    const CookieInventory inventory = listCookies(context, sorter);
+    sorter.settle(&context.removal.sites());
     return inventory;
 }
 
@@ -425,16 +445,19 @@ QList<qint64> WorkerAppDelegate::removeCookies(const PassContext& context)
 {
     const Browser browser = context.browser;
     if (hasCookieFile(browser)) {
-        const CookieInventory inventory = cookies(context);
-        if (!context.removal.isPreview() && !inventory.deletionList.isEmpty() &&
-            !deleteSafariCookies(inventory.deletionList))
+        CookieSorter sorter(context.keep);
+        const CookieInventory inventory = listCookies(context, sorter);
+        const bool deleted = context.removal.isPreview() || inventory.deletionList.isEmpty() ||
+                             deleteSafariCookies(inventory.deletionList);
+        if (!deleted)
             context.removal.countFailed();
+        sorter.settle(deleted ? &context.removal.sites() : nullptr);
         return {inventory.cookieCount, inventory.trackingCount};
     }
     if (isChromeFamily(browser))
         deleteChromeChannelID(context);
     // Each database is sorted and cleaned in one go, without listing every cookie first.
-    CookieSorter sorter(context.keep, context.removal.sites());
+    CookieSorter sorter(context.keep);
     for (const QString& database : cookieDatabases(context))
         removeFromDatabase(context, database, cookieTable(browser), sorter);
     return {sorter.cookieCount(), sorter.trackingCount()};

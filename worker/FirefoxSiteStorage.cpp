@@ -117,8 +117,9 @@ qint64 FirefoxSiteStorage::cleanRepository(const QString& profileFolder, const Q
         }
         if (!origin || !SiteOrigin::isRemoved(*origin, keep))
             continue;
-        if (isSettled(removal.removeAt(storage.get(), entry.name)))
-            gone.append(*origin);
+        if (!isSettled(removal.removeAt(storage.get(), entry.name)))
+            continue;
+        gone.append(*origin);
         origins.insert(SiteOrigin::ownOrigin(*origin));
     }
     deleteRows(BrowserFolders::inFolder(profileFolder, BrowserFamily::Mozilla, BrowserFolder::QuotaDatabase),

@@ -128,15 +128,17 @@ void appendDeletions(Sqlite::Deletions& deletions, const QString& statement, con
 }
 
 // Runs the deletions on one connection in one transaction: all of them or none. Rows that were to
-// go and stayed count as failed.
-void deleteInTransaction(Sqlite& database, const QList<std::pair<QString, QStringList>>& selections,
+// go and stayed count as failed, and then the result is false.
+bool deleteInTransaction(Sqlite& database, const QList<std::pair<QString, QStringList>>& selections,
                          const SecureRemoval& removal)
 {
     Sqlite::Deletions deletions;
     for (const auto& [statement, values] : selections)
         appendDeletions(deletions, statement, values);
-    if (!database.deleteInTransaction(deletions) && !deletions.isEmpty())
-        removal.countFailed();
+    if (deletions.isEmpty() || database.deleteInTransaction(deletions))
+        return true;
+    removal.countFailed();
+    return false;
 }
 
 QList<QByteArray> namesIn(const QString& folder)
@@ -180,10 +182,12 @@ void removeWebDatabases(const QString& folder, Browser browser, const KeepList& 
         return;
     const QStringList origins = columnValues(rows);
     const QStringList selected = WorkerAppDelegate::databaseArray(origins, keep);
+    QStringList gone;
     for (const QString& origin : selected) {
         // An identifier read from the index is one folder name, never a way out of the folder.
-        if (DirectoryListing::isPlainName(encoded(origin)))
-            removal.remove(DirectoryListing::appending(encoded(folder), encoded(origin)));
+        if (DirectoryListing::isPlainName(encoded(origin)) &&
+            isSettled(removal.remove(DirectoryListing::appending(encoded(folder), encoded(origin)))))
+            gone.append(origin);
     }
     QList<std::pair<QString, QStringList>> deletions{
         {QStringLiteral("DELETE FROM Databases WHERE origin IN (%1);"), selected}};
@@ -195,7 +199,8 @@ void removeWebDatabases(const QString& folder, Browser browser, const KeepList& 
     deleteInTransaction(database, deletions, removal);
     if (!inHome)
         removeUnlistedFolders(folder, origins, keep, removal);
-    for (const QString& origin : selected)
+    // The count is of the selection; a site is told as removed only once its folder is gone.
+    for (const QString& origin : gone)
         removal.sites().addHost(judgedName(origin), SiteTally::Kind::Database);
     removed->append(selected);
 }
@@ -211,8 +216,8 @@ void removeLocalStorage(const QString& folder, Browser browser, const KeepList& 
         // of that name, while a database left without its journal is found again by the next pass.
         if (!Browsers::row(browser).storesInHome)
             removal.remove(DirectoryListing::appending(base, name + "-journal"));
-        removal.remove(DirectoryListing::appending(base, name));
-        removal.sites().addHost(judgedStorageName(QFile::decodeName(name)), SiteTally::Kind::Storage);
+        if (isSettled(removal.remove(DirectoryListing::appending(base, name))))
+            removal.sites().addHost(judgedStorageName(QFile::decodeName(name)), SiteTally::Kind::Storage);
         removed->append(QFile::decodeName(name));
     }
 }
@@ -250,8 +255,11 @@ void removeMozillaStorage(const QString& path, const KeepList& keep, const Secur
         return;
     const QStringList selected = WorkerAppDelegate::mozillaLocalStorage(
         columnValues(database.executeQuery(QStringLiteral("SELECT scope FROM webappsstore2;"))), keep);
-    deleteInTransaction(
-        database, {{QStringLiteral("DELETE FROM webappsstore2 WHERE scope IN (%1);"), selected}}, removal);
+    // Rows that stayed were not removed.
+    if (!deleteInTransaction(database,
+                             {{QStringLiteral("DELETE FROM webappsstore2 WHERE scope IN (%1);"), selected}},
+                             removal))
+        return;
     for (const QString& scope : selected)
         removal.sites().addHost(hostOfScope(scope).value_or(scope), SiteTally::Kind::Storage);
     removed->append(selected);
@@ -291,7 +299,7 @@ qint64 WorkerAppDelegate::removeNonFavLocalStorage(const PassContext& context)
                 browser, keep, removal, &removed);
             siteData += ChromeSiteData::clean(profile.folder, keep, removal);
             siteData += ChromeServiceWorkers::clean(profile.folder, keep, removal);
-            siteData += ChromeTransportSecurity::clean(profile.folder, keep, removal);
+            siteData += ChromeTransportSecurity::clean(profile, keep, removal);
             siteData += ChromeSiteTables::clean(profile.folder, keep, removal);
         } else if (profile.family == BrowserFamily::WebKitGtk) {
             siteData += WebKitGtkSiteData::clean(

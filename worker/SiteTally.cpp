@@ -44,8 +44,28 @@ void SiteTally::addOrigins(const QSet<QString>& origins, Kind kind)
         addOrigin(origin, kind);
 }
 
+void SiteTally::add(const SiteCounts& counts)
+{
+    const QMutexLocker locker(&m_mutex);
+    SiteCounts& sum = m_sites[counts.site];
+    sum.site = counts.site;
+    sum.cookies += counts.cookies;
+    sum.trackingCookies += counts.trackingCookies;
+    sum.storage += counts.storage;
+    sum.databases += counts.databases;
+    sum.cacheBytes += counts.cacheBytes;
+}
+
 QList<SiteCounts> SiteTally::sites() const
 {
     const QMutexLocker locker(&m_mutex);
     return m_sites.values();
+}
+
+QList<SiteCounts> SiteTally::take()
+{
+    const QMutexLocker locker(&m_mutex);
+    QList<SiteCounts> taken = m_sites.values();
+    m_sites.clear();
+    return taken;
 }

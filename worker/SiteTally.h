@@ -40,9 +40,13 @@ public:
     void addOrigin(QStringView origin, Kind kind, qint64 count = 1);
     // One of `kind` for each origin.
     void addOrigins(const QSet<QString>& origins, Kind kind);
+    // Every count of one site.
+    void add(const SiteCounts& counts);
 
     // By site name.
     [[nodiscard]] QList<SiteCounts> sites() const;
+    // The same, leaving the tally empty.
+    [[nodiscard]] QList<SiteCounts> take();
 
 private:
     mutable QMutex m_mutex;

@@ -408,12 +408,13 @@ private Q_SLOTS:
         Sandbox sandbox;
         NotificationRecorder recorder;
         QVERIFY(recorder.isRegistered());
-        if (ProcessControl::isRunning(QStringLiteral("com.orvando.Veltrane")))
+        if (ProcessControl::isRunning(QString(Names::BundleIdentifiers::application)))
             QSKIP("another Veltrane application of this user is running");
         // The main application, played by the fake application, with the daemon in its resources.
-        const QString mainBundle = FakeBundle::make(
-            sandbox.rootPath(QStringLiteral("Suite")), QStringLiteral("Veltrane.app"),
-            {QStringLiteral("com.orvando.Veltrane"), QStringLiteral("Veltrane"), QStringLiteral("Veltrane")});
+        const QString mainBundle =
+            FakeBundle::make(sandbox.rootPath(QStringLiteral("Suite")), QStringLiteral("Veltrane.app"),
+                             {QString(Names::BundleIdentifiers::application), QStringLiteral("Veltrane"),
+                              QStringLiteral("Veltrane")});
         QVERIFY(!mainBundle.isEmpty());
         const QString daemonBundle = copyDaemonInto(mainBundle);
         QVERIFY(!daemonBundle.isEmpty());
@@ -441,7 +442,7 @@ private Q_SLOTS:
         QCOMPARE(started.size(), 1);
         QCOMPARE(started.first(), QStringList{QStringLiteral("openedHistory")});
         QVERIFY(QTest::qWaitFor(
-            [] { return ProcessControl::isRunning(QStringLiteral("com.orvando.Veltrane")); }, 5000));
+            [] { return ProcessControl::isRunning(QString(Names::BundleIdentifiers::application)); }, 5000));
 
         // Running, the application is asked; a notification is opened once.
         center.postNotificationName(QStringLiteral("veltraneNotificationShown"),

@@ -2,6 +2,7 @@
 #include "RealBrowsers.h"
 #include "Sandbox.h"
 #include "TestKeyring.h"
+#include "common/Browser.h"
 #include "platform/DirectoryListing.h"
 
 #include <QDirIterator>
@@ -87,7 +88,7 @@ private Q_SLOTS:
         };
         // The page's entries, told by the page's site in their key as the browser writes it; the
         // browser's own (Firefox's "about:home") name none.
-        const QByteArray pageKey = browser == QLatin1String("Chromium")
+        const QByteArray pageKey = Browsers::fromName(browser) == Browser::Chromium
                                        ? QByteArray("_dk_http://127.0.0.1 ")
                                        : QByteArray("partitionKey=%28http%2C127.0.0.1%29");
         const Sizes sizes = sizesBelow(cacheFolder, [&](const QString& path) {

@@ -1,6 +1,7 @@
 #include "worker/CacheEntryKey.h"
 #include "RealBrowsers.h"
 #include "Sandbox.h"
+#include "common/Browser.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -223,7 +224,7 @@ private Q_SLOTS:
         QFETCH(QString, browser);
         if (!RealBrowsers::isInstalled(browser))
             QSKIP("the browser is not installed here");
-        const bool chromium = browser == QLatin1String("Chromium");
+        const bool chromium = Browsers::fromName(browser) == Browser::Chromium;
         Sandbox sandbox;
         CookieServer server;
         const QString cacheFolder = RealBrowsers::cachePage(sandbox, server, browser);

@@ -1,6 +1,7 @@
 #include "CookieStores.h"
 #include "Sandbox.h"
 #include "TreeSnapshot.h"
+#include "common/Browser.h"
 #include "worker/Sqlite.h"
 
 #include <QDir>
@@ -263,7 +264,7 @@ QStringList targetsOf(const QString& browser)
         QStringLiteral("Library/Caches/Adobe/Flash Player/AssetCache"),
         QStringLiteral("Library/Caches/QuickTime/downloads"),
     };
-    if (browser == QLatin1String("Safari")) {
+    if (Browsers::fromName(browser) == Browser::Safari) {
         targets << QStringLiteral("Library/Safari/Databases/http_a.com_0")
                 << QStringLiteral("Library/Safari/Databases/https_www.quo'te.com_0")
                 << QStringLiteral("Library/Safari/LocalStorage/http_a.com_0.localstorage")
@@ -278,25 +279,25 @@ QStringList targetsOf(const QString& browser)
                        QStringLiteral("/aa/bb/T/com.apple.WebKit.WebContent+com.apple.Safari/MediaCache")
                 << QStringLiteral("../root/") + folders +
                        QStringLiteral("/aa/bb/T/com.apple.WebProcess+com.apple.Safari/MediaCache");
-    } else if (browser == QLatin1String("Google Chrome")) {
+    } else if (Browsers::fromName(browser) == Browser::GoogleChrome) {
         targets << chromeTargets(chrome + QStringLiteral("/Default"),
                                  QStringLiteral("Library/Caches/Google/Chrome/Default"))
                 << chromeTargets(chrome + QStringLiteral("/Profile 1"),
                                  QStringLiteral("Library/Caches/Google/Chrome/Profile 1"))
                 << chromeFlashTargets(chrome + QStringLiteral("/Default"))
                 << chromeFlashTargets(chrome + QStringLiteral("/Profile 1"));
-    } else if (browser == QLatin1String("Chromium")) {
+    } else if (Browsers::fromName(browser) == Browser::Chromium) {
         targets << chromeTargets(chromium + QStringLiteral("/Default"),
                                  QStringLiteral("Library/Caches/Chromium/Default"))
                 << chromeFlashTargets(chromium + QStringLiteral("/Default"));
-    } else if (browser == QLatin1String("Opera")) {
+    } else if (Browsers::fromName(browser) == Browser::Opera) {
         targets << chromeTargets(opera, QStringLiteral("Library/Caches/com.operasoftware.Opera"))
                 << opera + QStringLiteral("/Local Storage/chrome-extension_z_0.localstorage")
                 << opera + QStringLiteral("/GPUCache");
-    } else if (browser == QLatin1String("Camino")) {
+    } else if (Browsers::fromName(browser) == Browser::Camino) {
         targets << QStringLiteral("Library/Caches/Camino/Cache")
                 << QStringLiteral("Library/Caches/Metadata/Camino");
-    } else if (browser == QLatin1String("Firefox")) {
+    } else if (Browsers::fromName(browser) == Browser::Firefox) {
         targets << QStringLiteral("Library/Caches/Firefox/Profiles/one.default/Cache")
                 << QStringLiteral("Library/Caches/Firefox/Profiles/one.default/OfflineCache")
                 << QStringLiteral("Library/Caches/Firefox/Profiles/one.default/startupCache");
@@ -405,7 +406,7 @@ private:
         const auto scopes = [&](const QString& relative) {
             return rows(sandbox.homePath(relative), QStringLiteral("SELECT scope FROM webappsstore2"));
         };
-        const bool safari = browser == QLatin1String("Safari");
+        const bool safari = Browsers::fromName(browser) == Browser::Safari;
         QCOMPARE(rows(sandbox.homePath(indexDatabases.at(0)), QStringLiteral("SELECT origin FROM Origins")),
                  (safari
                       ? QStringList{QStringLiteral("safari-extension_x_0")}
@@ -416,18 +417,19 @@ private:
                  (safari ? QStringList{QStringLiteral("http_a.com_0"), QStringLiteral("safari-extension_y_0")}
                          : QStringList{QStringLiteral("http_a.com_0"), QStringLiteral("http_gone.com_0"),
                                        QStringLiteral("safari-extension_y_0")}));
-        const bool googleChrome = browser == QLatin1String("Google Chrome");
+        const bool googleChrome = Browsers::fromName(browser) == Browser::GoogleChrome;
         QCOMPARE(databases(indexDatabases.at(2)), googleChrome ? keptChrome : sortedAllChrome);
         QCOMPARE(databases(indexDatabases.at(3)), googleChrome ? keptChrome : sortedAllChrome);
         QCOMPARE(databases(indexDatabases.at(4)),
-                 browser == QLatin1String("Chromium") ? keptChrome : sortedAllChrome);
+                 Browsers::fromName(browser) == Browser::Chromium ? keptChrome : sortedAllChrome);
         QCOMPARE(databases(indexDatabases.at(5)),
-                 browser == QLatin1String("Opera") ? keptChrome : sortedAllChrome);
-        QCOMPARE(scopes(indexDatabases.at(6)), browser == QLatin1String("Camino") ? keptMozilla : allMozilla);
+                 Browsers::fromName(browser) == Browser::Opera ? keptChrome : sortedAllChrome);
+        QCOMPARE(scopes(indexDatabases.at(6)),
+                 Browsers::fromName(browser) == Browser::Camino ? keptMozilla : allMozilla);
         QCOMPARE(scopes(indexDatabases.at(7)),
-                 browser == QLatin1String("Firefox") ? keptMozilla : allMozilla);
+                 Browsers::fromName(browser) == Browser::Firefox ? keptMozilla : allMozilla);
         QCOMPARE(scopes(indexDatabases.at(8)),
-                 browser == QLatin1String("Firefox") ? keptMozilla : allMozilla);
+                 Browsers::fromName(browser) == Browser::Firefox ? keptMozilla : allMozilla);
         for (const QString& index : indexDatabases)
             QCOMPARE(rows(sandbox.homePath(index), QStringLiteral("PRAGMA integrity_check")),
                      QStringList{QStringLiteral("ok")});

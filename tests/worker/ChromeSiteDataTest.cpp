@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <leveldb/db.h>
@@ -262,6 +264,81 @@ private Q_SLOTS:
             database.executeQuery(QStringLiteral("SELECT map_id FROM map_entries ORDER BY map_id"));
         QVERIFY(entries);
         QCOMPARE(entries->size(), 3);
+    }
+
+    // An edit another connection holds off removes nothing: no site is told as removed, the edit
+    // counts as failed, and the next pass, once the database is free, removes and tells the site.
+    void heldSqliteLocalStorageRemovesNoSite()
+    {
+        Sandbox sandbox;
+        const QString path = sandbox.homePath(QStringLiteral("LocalStorage"));
+        {
+            Sqlite database;
+            QVERIFY(database.open(path));
+            QVERIFY(database.executeNonQuery(
+                QStringLiteral("CREATE TABLE maps(row_id INTEGER PRIMARY KEY, storage_key BLOB NOT NULL)")));
+            QVERIFY(database.executeNonQuery(
+                QStringLiteral("CREATE TABLE map_entries(map_id INTEGER, key BLOB)")));
+            QVERIFY(database.executeNonQuery(
+                QStringLiteral("INSERT INTO maps VALUES (1, ?), (2, ?)"),
+                QVariantList{QByteArray("https://example.com/"), QByteArray("https://other.com/")}));
+            QVERIFY(database.executeNonQuery(
+                QStringLiteral("INSERT INTO map_entries VALUES (1, 'k'), (2, 'k')")));
+        }
+        const KeepList keep{{QStringLiteral("example.com")}, false};
+        Sqlite holder;
+        QVERIFY(holder.open(path));
+        QVERIFY(holder.executeNonQuery(QStringLiteral("BEGIN IMMEDIATE;")));
+        const SecureRemoval held(false);
+        QCOMPARE(ChromeLocalStorage::cleanSqlite(path, keep, held), 0);
+        QVERIFY(holder.executeNonQuery(QStringLiteral("ROLLBACK;")));
+        QCOMPARE(held.tally().failed, 1);
+        QVERIFY(held.sites().sites().isEmpty());
+        const auto rows = [&path] {
+            Sqlite database;
+            return database.open(path) ? database.executeQuery(QStringLiteral("SELECT row_id FROM maps"))
+                                             .value_or(Sqlite::Rows())
+                                             .size()
+                                       : -1;
+        };
+        QCOMPARE(rows(), 2);
+
+        const SecureRemoval next(false);
+        QCOMPARE(ChromeLocalStorage::cleanSqlite(path, keep, next), 1);
+        QCOMPARE(next.tally().failed, 0);
+        QCOMPARE(rows(), 1);
+        const QList<SiteCounts> sites = next.sites().sites();
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.first().site, QStringLiteral("other.com"));
+        QCOMPARE(sites.first().storage, 1);
+    }
+
+    // A site's IndexedDB whose folder cannot go (a file even root cannot unlink) is neither counted
+    // nor told as removed; the other site's is.
+    void indexedDbThatStaysIsNotToldAsRemoved()
+    {
+        Sandbox sandbox;
+        const QString folder = sandbox.homePath(QStringLiteral("IndexedDB"));
+        for (const char* site : {"https_other.com_0", "https_third.com_0"})
+            QVERIFY(sandbox.writeFile(
+                QStringLiteral("IndexedDB/%1.indexeddb.leveldb/000003.log").arg(QLatin1StringView(site)),
+                "x"));
+        const QString stuck = folder + QStringLiteral("/https_third.com_0.indexeddb.leveldb/000003.log");
+        const auto immutable = [&](bool on) {
+            return QProcess::execute(QStringLiteral("chattr"),
+                                     {on ? QStringLiteral("+i") : QStringLiteral("-i"), stuck}) == 0;
+        };
+        if (!immutable(true))
+            QSKIP("this file system has no immutable files");
+        const auto mutableAgain = qScopeGuard([&] { immutable(false); });
+        const SecureRemoval removal(false);
+        QCOMPARE(ChromeSiteData::cleanIndexedDb(folder, keepFavourite, removal), 1);
+        QCOMPARE(removal.tally().failed, 1);
+        const QList<SiteCounts> sites = removal.sites().sites();
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.first().site, QStringLiteral("other.com"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/https_other.com_0.indexeddb.leveldb")));
+        QVERIFY(QFileInfo::exists(stuck));
     }
 
     // Databases that do not open cleanly, or are not of the version written today, stay as they are.

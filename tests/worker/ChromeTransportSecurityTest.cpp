@@ -21,6 +21,12 @@ namespace {
 
 const KeepList keepExample{{QStringLiteral("example.com")}, false};
 
+// A Chromium profile in `folder`.
+BrowserProfile chromium(const QString& folder)
+{
+    return BrowserProfile{Browser::Chromium, BrowserFamily::Chrome, 0, QStringLiteral("Default"), folder};
+}
+
 // One entry as the browser's serializer writes it (keys in order, no spaces).
 QByteArray entry(const QString& host)
 {
@@ -81,12 +87,12 @@ private Q_SLOTS:
         QVERIFY(logins.executeNonQuery(
             QStringLiteral("INSERT INTO logins VALUES ('https://login.example.com/signin');")));
         logins.close();
-        QCOMPARE(
-            ChromeTransportSecurity::listedHosts(
-                profile, keepExample, {QStringLiteral("IDB.example.com"), QStringLiteral("x.tracker.com")}),
-            (QSet<QString>{QStringLiteral("example.com"), QStringLiteral("www.example.com"),
-                           QStringLiteral("accounts.example.com"), QStringLiteral("login.example.com"),
-                           QStringLiteral("idb.example.com")}));
+        QCOMPARE(ChromeTransportSecurity::listedHosts(
+                     chromium(profile), keepExample,
+                     {QStringLiteral("IDB.example.com"), QStringLiteral("x.tracker.com")}),
+                 (QSet<QString>{QStringLiteral("example.com"), QStringLiteral("www.example.com"),
+                                QStringLiteral("accounts.example.com"), QStringLiteral("login.example.com"),
+                                QStringLiteral("idb.example.com")}));
 
         const QStringList kept{QStringLiteral("example.com"), QStringLiteral("accounts.example.com"),
                                QStringLiteral("login.example.com")};
@@ -100,7 +106,7 @@ private Q_SLOTS:
         out.close();
         QVERIFY(out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                                    QFileDevice::WriteUser));
-        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(true)), 4);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, SecureRemoval(true)), 4);
         QCOMPARE(fileBytes(file), stateOf(kept));
         struct stat info;
         QCOMPARE(stat(QFile::encodeName(file).constData(), &info), 0);
@@ -109,7 +115,7 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("Cookies"), QStringLiteral("TransportSecurity")}));
         // Nothing more to remove: the file is not written again.
         const QDateTime written = QFileInfo(file).lastModified();
-        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, SecureRemoval(false)), 0);
         QCOMPARE(QFileInfo(file).lastModified(), written);
 
         // Favourites unknown: only the named hosts of a site the person never keeps go.
@@ -117,7 +123,7 @@ private Q_SLOTS:
         out.write(stateOf({gone[0], kept[0], gone[1], gone[3]}));
         out.close();
         const KeepList allButTracker{{}, true, {QStringLiteral("tracker.com")}};
-        QCOMPARE(ChromeTransportSecurity::clean(profile, allButTracker, SecureRemoval(false)), 1);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), allButTracker, SecureRemoval(false)), 1);
         QCOMPARE(fileBytes(file), stateOf({kept[0], gone[1], gone[3]}));
     }
 
@@ -152,10 +158,10 @@ private Q_SLOTS:
 
         const SecureRemoval removal(false);
         QCOMPARE(ChromeSiteData::clean(profile, keepExample, removal), 1); // ls.tracker.com's storage
-        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, removal), 2);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, removal), 2);
         QCOMPARE(fileBytes(file), stateOf(kept));
         // Without the stores' hosts (the stores not read), their kept hosts' entries would go too.
-        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 3);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, SecureRemoval(false)), 3);
         QCOMPARE(fileBytes(file), stateOf({kept[3]}));
     }
 
@@ -171,7 +177,7 @@ private Q_SLOTS:
                                   ChromeTransportSecurity::hostHash(QStringLiteral("example.com")) +
                                   "\"}],\n \"sts\": [ 7, {\"mode\":\"default\"} ], \"version\": 2}";
         QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity"), before));
-        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 1);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, SecureRemoval(false)), 1);
         QCOMPARE(fileBytes(profile + QStringLiteral("/TransportSecurity")),
                  "{\"expect_ct\":[{\"host\":\"" +
                      ChromeTransportSecurity::hostHash(QStringLiteral("example.com")) +
@@ -188,28 +194,29 @@ private Q_SLOTS:
         for (const QByteArray& content : {QByteArray(other).replace("\"version\":2", "\"version\":3"),
                                           other.chopped(1), QByteArray("[]"), QByteArray()}) {
             QVERIFY(sandbox.writeFile(QStringLiteral("Default/Network/TransportSecurity"), content));
-            QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
+            QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, SecureRemoval(false)), 0);
             QCOMPARE(fileBytes(profile + QStringLiteral("/Network/TransportSecurity")), content);
         }
         QVERIFY(QFile::remove(profile + QStringLiteral("/Network/TransportSecurity")));
         QVERIFY(sandbox.writeFile(QStringLiteral("elsewhere"), other));
         QVERIFY(QFile::link(sandbox.homePath(QStringLiteral("elsewhere")),
                             profile + QStringLiteral("/Network/TransportSecurity")));
-        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, SecureRemoval(false)), 0);
         QCOMPARE(fileBytes(sandbox.homePath(QStringLiteral("elsewhere"))), other);
         QVERIFY(QFile::remove(profile + QStringLiteral("/Network/TransportSecurity")));
         QCOMPARE(mkfifo(QFile::encodeName(profile + QStringLiteral("/Network/TransportSecurity")).constData(),
                         0600),
                  0);
-        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(false)), 0);
-        QCOMPARE(ChromeTransportSecurity::clean(profile, KeepList{{}, true}, SecureRemoval(false)), 0);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, SecureRemoval(false)), 0);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), KeepList{{}, true}, SecureRemoval(false)),
+                 0);
 
         // A replaced file that an edit with secure deletion left under its former name goes on the
         // next pass, and so does a staging file.
         QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity"), other));
         QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity.veltrane-old"), other));
         QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity.veltrane-new"), "partial"));
-        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(true)), 1);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, SecureRemoval(true)), 1);
         QCOMPARE(QDir(profile).entryList(QDir::Files), QStringList{QStringLiteral("TransportSecurity")});
         // One cut short between naming the former file and the rename: both names are the same file.
         QVERIFY(sandbox.writeFile(QStringLiteral("Default/TransportSecurity"), other));
@@ -218,7 +225,7 @@ private Q_SLOTS:
                 QFile::encodeName(profile + QStringLiteral("/TransportSecurity")).constData(),
                 QFile::encodeName(profile + QStringLiteral("/TransportSecurity.veltrane-old")).constData()),
             0);
-        QCOMPARE(ChromeTransportSecurity::clean(profile, keepExample, SecureRemoval(true)), 1);
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile), keepExample, SecureRemoval(true)), 1);
         QCOMPARE(fileBytes(profile + QStringLiteral("/TransportSecurity")), stateOf({}));
         QVERIFY(!QFileInfo::exists(profile + QStringLiteral("/TransportSecurity.veltrane-old")));
     }
@@ -245,7 +252,7 @@ private Q_SLOTS:
         for (const QString& host : kept + gone)
             QVERIFY2(before.contains(ChromeTransportSecurity::hostHash(host)), qPrintable(host));
 
-        QCOMPARE(ChromeTransportSecurity::clean(profile + QStringLiteral("/Default"), keepExample,
+        QCOMPARE(ChromeTransportSecurity::clean(chromium(profile + QStringLiteral("/Default")), keepExample,
                                                 SecureRemoval(true)),
                  2);
         const QByteArray after = fileBytes(file);

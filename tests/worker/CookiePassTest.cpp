@@ -2,6 +2,7 @@
 #include "NotificationRecorder.h"
 #include "Sandbox.h"
 #include "TestKeyring.h"
+#include "common/Browser.h"
 #include "platform/HttpCookieStorage.h"
 #include "worker/Sqlite.h"
 
@@ -209,8 +210,9 @@ private Q_SLOTS:
         QCOMPARE(chromeCookies(sandbox, opera + "Cookies"), expect(QStringLiteral("Opera")));
         QCOMPARE(mozillaCookies(sandbox, camino + "cookies.sqlite"), expect(QStringLiteral("Camino")));
         // Firefox keeps only the site of its own saved login.
-        const QStringList firefoxLeft =
-            browser == QStringLiteral("Firefox") ? QStringList{QStringLiteral(".example.com|session")} : all;
+        const QStringList firefoxLeft = Browsers::fromName(browser) == Browser::Firefox
+                                            ? QStringList{QStringLiteral(".example.com|session")}
+                                            : all;
         QCOMPARE(mozillaCookies(sandbox, firefox + "a.default/cookies.sqlite"), firefoxLeft);
         QCOMPARE(mozillaCookies(sandbox, firefox + "b.work/cookies.sqlite"), firefoxLeft);
 
@@ -219,9 +221,9 @@ private Q_SLOTS:
             CookieStores::channelIds(sandbox.homePath(chrome + "Profile 9/Origin Bound Certs"));
         QCOMPARE(allIds.size(), 3);
         QCOMPARE(CookieStores::channelIds(sandbox.homePath(chrome + "Default/Origin Bound Certs")),
-                 browser == QStringLiteral("Google Chrome") ? keptIds : allIds);
+                 Browsers::fromName(browser) == Browser::GoogleChrome ? keptIds : allIds);
         QCOMPARE(CookieStores::channelIds(sandbox.homePath(opera + "Origin Bound Certs")),
-                 browser == QStringLiteral("Opera") ? keptIds : allIds);
+                 Browsers::fromName(browser) == Browser::Opera ? keptIds : allIds);
         for (const QString& database : databasesIn(sandbox))
             QVERIFY2(CookieStores::passesIntegrityCheck(database), qPrintable(database));
     }

@@ -2,6 +2,7 @@
 #include "Sandbox.h"
 #include "SiteDataSupport.h"
 #include "TestKeyring.h"
+#include "common/Browser.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,7 @@ const QString firefoxProfile =
 QStringList sitesLeft(const Sandbox& sandbox, const QString& browser)
 {
     QStringList sites;
-    if (browser == QLatin1String("Chromium")) {
+    if (Browsers::fromName(browser) == Browser::Chromium) {
         const QStringList names = QDir(sandbox.homePath(chromium + QStringLiteral("/Default/IndexedDB")))
                                       .entryList({QStringLiteral("http_*.indexeddb.leveldb")}, QDir::Dirs);
         for (const QString& name : names)
@@ -38,7 +39,7 @@ QStringList sitesLeft(const Sandbox& sandbox, const QString& browser)
 // password store for Chromium, in Firefox's own logins.
 bool prepare(const Sandbox& sandbox, const QString& browser, TestKeyring& keyring)
 {
-    if (browser == QLatin1String("Chromium")) {
+    if (Browsers::fromName(browser) == Browser::Chromium) {
         return SiteDataSupport::unpack(QStringLiteral("chromium.tar.gz"), sandbox.homePath(chromium)) &&
                sandbox.writeFile(chromium + QStringLiteral("/Local State"),
                                  R"({"profile":{"info_cache":{"Default":{"name":"Person 1"}}}})") &&
@@ -150,7 +151,7 @@ private Q_SLOTS:
                               QStringLiteral("127.0.0.3")}));
         // A saved-login store that cannot be read leaves the favourites unknown.
         if (settings.take(QStringLiteral("unreadable")).toBool())
-            QVERIFY(sandbox.writeFile(browser == QLatin1String("Chromium")
+            QVERIFY(sandbox.writeFile(Browsers::fromName(browser) == Browser::Chromium
                                           ? chromium + QStringLiteral("/Default/Login Data")
                                           : firefoxProfile + QStringLiteral("/logins.json"),
                                       QByteArray(4096, 'x')));

@@ -3,6 +3,7 @@
 #include "SiteDataSupport.h"
 #include "TestKeyring.h"
 #include "TreeSnapshot.h"
+#include "common/Browser.h"
 #include "worker/Sqlite.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ QList<CookieStores::Cookie> cookies()
 // are only in the write-ahead log, as a running or crashed Firefox leaves them.
 bool prepare(const Sandbox& sandbox, const QString& browser, TestKeyring& keyring)
 {
-    if (browser == QLatin1String("Chromium")) {
+    if (Browsers::fromName(browser) == Browser::Chromium) {
         return SiteDataSupport::unpack(QStringLiteral("chromium.tar.gz"), sandbox.homePath(chromium)) &&
                sandbox.writeFile(chromium + QStringLiteral("/Local State"),
                                  R"({"profile":{"info_cache":{"Default":{"name":"Person 1"}}}})") &&

@@ -2,6 +2,7 @@
 
 #include "Sandbox.h"
 #include "TestKeyring.h"
+#include "common/Browser.h"
 #include "common/Names.h"
 #include "worker/Sqlite.h"
 
@@ -410,13 +411,13 @@ void addBrowserRows()
 
 bool isInstalled(const QString& browser)
 {
-    return QFile::exists(browser == QLatin1String("Chromium") ? chromiumProgram : firefoxProgram);
+    return QFile::exists(Browsers::fromName(browser) == Browser::Chromium ? chromiumProgram : firefoxProgram);
 }
 
 QString cachePage(const Sandbox& sandbox, CookieServer& server, const QString& browser)
 {
     const QString page = server.url(QStringLiteral("127.0.0.1"), QStringLiteral("/cached?from=localhost"));
-    if (browser == QLatin1String("Chromium"))
+    if (Browsers::fromName(browser) == Browser::Chromium)
         return runChromium(sandbox, server, page)
                    ? sandbox.homePath(QStringLiteral(".cache/chromium/Default"))
                    : QString();
@@ -429,7 +430,7 @@ QString cachePage(const Sandbox& sandbox, CookieServer& server, const QString& b
 
 bool isCacheEntry(const QString& browser, const QString& fileName)
 {
-    if (browser == QLatin1String("Chromium"))
+    if (Browsers::fromName(browser) == Browser::Chromium)
         return fileName.endsWith(QLatin1String("_0"));
     static const QRegularExpression hash(QStringLiteral("^[0-9A-F]{40}$"));
     return hash.match(fileName).hasMatch();

@@ -238,7 +238,7 @@ class WorkerKillTest : public QObject
                                         QStringLiteral("host"))
                      .contains(QStringLiteral(".example.com|session")),
                  qPrintable(what));
-        if (browser == QLatin1String("Safari")) {
+        if (Browsers::fromName(browser) == Browser::Safari) {
             bool kept = false;
             for (const HttpCookie& cookie : HttpCookieStorage(copy + safariJar).cookies())
                 kept = kept || (cookie.domain == QLatin1String(".example.com") &&
@@ -344,7 +344,7 @@ private Q_SLOTS:
         const QMap<QString, QString> expected = snapshot(reference);
         // The pass did remove something of each kind, so the kills below land in real work.
         const QMap<QString, QString> written = snapshot(templateHome);
-        if (browser == QLatin1String("Firefox")) {
+        if (Browsers::fromName(browser) == Browser::Firefox) {
             for (const char* file :
                  {"SiteSecurityServiceState.bin", "sessionstore.jsonlz4", "cookies.sqlite"}) {
                 const QString path = firefox + QLatin1String(file);

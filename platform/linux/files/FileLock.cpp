@@ -82,7 +82,7 @@ void Hold::release()
         const QMutexLocker locker(&heldMutex);
         heldFiles().remove({m_device, m_inode});
     }
-    (void)m_file.close();
+    (void)m_file.close(); // nothing was written through it: releasing the lock cannot lose data
 }
 
 LockState state(const QString& path)

@@ -36,6 +36,7 @@ bool stage(int folderFd, const QByteArray& staging, QByteArrayView bytes, mode_t
         done = linkat(AT_FDCWD, self.constData(), folderFd, staging.constData(), AT_SYMLINK_FOLLOW) == 0;
     }
     done = file.close() && done;
+    // A staging file that stays is replaced by the next write, or removed by discardStaging.
     if (!done)
         (void)unlinkat(folderFd, staging.constData(), 0);
     return done;
@@ -51,7 +52,7 @@ QByteArray formerName(const QByteArray& name)
 void discardStaging(int folderFd, const QByteArray& name)
 {
     if (DirectoryListing::isPlainName(name))
-        (void)unlinkat(folderFd, stagingName(name).constData(), 0);
+        (void)unlinkat(folderFd, stagingName(name).constData(), 0); // none there is the usual case
 }
 
 FileResult replaceAt(int folderFd, const QByteArray& name, QByteArrayView bytes, Former former)
@@ -81,12 +82,14 @@ FileResult replaceAt(int folderFd, const QByteArray& name, QByteArrayView bytes,
     }
     if (!stage(folderFd, staging, bytes, info.st_mode & 07777) ||
         renameat(folderFd, staging.constData(), folderFd, name.constData()) != 0) {
+        // The failure is the result; what cleanup leaves is replaced by the next write.
         (void)unlinkat(folderFd, staging.constData(), 0);
         if (former == Former::Keep)
             (void)unlinkat(folderFd, kept.constData(), 0); // still the old file itself
         return FileResult::Failed;
     }
-    // The rename itself lasts only once the folder is synced.
+    // The rename itself lasts only once the folder is synced; the new file is in place either way,
+    // so a failed sync is no failed replacement.
     (void)fsync(folderFd);
     return FileResult::Done;
 }

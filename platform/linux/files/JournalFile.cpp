@@ -40,7 +40,7 @@ FileDescriptor openFolder(const QByteArray& path, QByteArray* leaf)
     if (folder.result() != FileResult::NothingThere)
         return folder;
     const QByteArray parent = QFile::encodeName(QFileInfo(QFile::decodeName(path)).path());
-    (void)QDir().mkpath(QFileInfo(QFile::decodeName(parent)).path());
+    (void)QDir().mkpath(QFileInfo(QFile::decodeName(parent)).path()); // the mkdir below tells
     if (mkdir(parent.constData(), 0700) != 0 && errno != EEXIST)
         return failure();
     return DirectoryListing::openParent(path, leaf);
@@ -149,6 +149,7 @@ void trim(int folderFd, const QByteArray& name, int fd, qint64 size, Bound bound
     if (!content || (size <= bound.bytes && content->count('\n') <= bound.lines))
         return;
     const Bound kept{bound.lines - bound.lines / 8, bound.bytes - bound.bytes / 8};
+    // A journal not trimmed only stays longer; the next append tries again.
     (void)FileReplacement::replaceAt(folderFd, name, newestLines(*content, kept),
                                      FileReplacement::Former::Discard);
 }
@@ -186,7 +187,8 @@ FileResult append(const QString& path, QByteArrayView line, Bound bound)
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0) {
-            // No part of a line stays: the next reader would find it torn.
+            // No part of a line stays: the next reader would find it torn (and skips a torn last
+            // line if even this fails; the failure is already the result).
             (void)ftruncate(file.get(), before);
             return FileResult::Failed;
         }

@@ -1,11 +1,14 @@
 #include "preferences/PreferencesFile.h"
 
 #include "platform/PropertyList.h"
+#include "platform/SystemLog.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -102,7 +105,7 @@ void syncFolder(const QString& folder)
     const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    (void)fsync(fd);
+    (void)fsync(fd); // the file is written either way; only its durability across a crash is at stake
     close(fd);
 }
 
@@ -172,6 +175,21 @@ bool PreferencesFile::moveCorruptFileAside() const
 }
 
 std::optional<QVariantMap> PreferencesFile::write(const QVariantMap& changes)
+{
+    auto written = writeChanges(changes);
+    if (!written) {
+        static QMutex toldMutex;
+        static QSet<QString> told;
+        const QMutexLocker locker(&toldMutex);
+        if (!told.contains(m_path)) {
+            told.insert(m_path);
+            SystemLog::write(QStringLiteral("Veltrane: could not save the settings in %1").arg(m_path));
+        }
+    }
+    return written;
+}
+
+std::optional<QVariantMap> PreferencesFile::writeChanges(const QVariantMap& changes)
 {
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         return std::nullopt;
@@ -254,5 +272,5 @@ void PreferencesFile::adoptLegacyFile(const QString& legacyPath)
             return;
     }
     if (unlink(legacy.constData()) == 0)
-        (void)unlink(QFile::encodeName(legacyPath + QStringLiteral(".lock")).constData());
+        (void)unlink(QFile::encodeName(legacyPath + QStringLiteral(".lock")).constData()); // none is usual
 }

@@ -26,7 +26,9 @@ public:
     [[nodiscard]] bool changedOnDisk() const;
 
     // Applies `changes` (a null QVariant removes its key) on top of what is stored now.
-    // A corrupt file is moved aside, never deleted. Returns the values as written, or nullopt.
+    // A corrupt file is moved aside, never deleted. Returns the values as written, or nullopt; the
+    // first failure of a process for a file goes to the system log, so that callers may retry later
+    // without telling it again.
     [[nodiscard]] std::optional<QVariantMap> write(const QVariantMap& changes);
 
     [[nodiscard]] QString path() const { return m_path; }
@@ -38,6 +40,8 @@ public:
     void adoptLegacyFile(const QString& legacyPath);
 
 private:
+    [[nodiscard]] std::optional<QVariantMap> writeChanges(const QVariantMap& changes);
+
     struct Stamp
     {
         Stamp() = default;

@@ -34,7 +34,7 @@ UserDefaults::UserDefaults() : m_store(std::make_unique<Store>()) {}
 UserDefaults::~UserDefaults()
 {
     if (!m_store->pending.isEmpty())
-        (void)synchronize();
+        (void)synchronize(); // a failure is logged by the file; there is no later chance
 }
 
 UserDefaults& UserDefaults::standardUserDefaults()
@@ -142,6 +142,7 @@ void UserDefaults::scheduleWrite()
     if (m_writeScheduled)
         return;
     m_writeScheduled = true;
+    // A failure is logged by the file, and the changes stay pending for the next try.
     QTimer::singleShot(0, this, [this] { (void)synchronize(); });
     // A change made just before quitting would wait for a turn of the event loop that never comes.
     if (!m_flushesAtQuit && QCoreApplication::instance()) {
@@ -159,7 +160,7 @@ bool UserDefaults::synchronize()
     if (!m_store->file)
         return false;
     if (m_store->pending.isEmpty()) {
-        (void)m_store->current();
+        (void)m_store->current(); // reads the other programs' changes; an unreadable file keeps ours
         return true;
     }
     const auto written = m_store->file->write(m_store->pending);

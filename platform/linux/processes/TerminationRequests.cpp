@@ -23,7 +23,7 @@ void onRequest(int)
 {
     const int savedErrno = errno;
     const char byte = 1;
-    (void)!write(requestPipe[1], &byte, 1);
+    (void)!write(requestPipe[1], &byte, 1); // a full pipe already holds a request
     errno = savedErrno;
 }
 

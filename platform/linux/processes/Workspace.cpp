@@ -24,7 +24,7 @@ bool Workspace::canListRunningApplications() const
 QList<RunningApplication> Workspace::runningApplications() const
 {
     ProcessCensus census(0);
-    (void)census.update();
+    (void)census.update(); // what became applications since: every one of them is listed below
     return census.applications();
 }
 

@@ -27,6 +27,7 @@ bool isValidMemberName(const QString& name)
 // sent before it has been routed. The timeout keeps a hung bus from stalling the caller.
 void roundTrip(const QDBusConnection& bus)
 {
+    // Only the wait matters: a failed Ping has nothing left in flight to wait for.
     (void)bus.call(QDBusMessage::createMethodCall(
                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")),

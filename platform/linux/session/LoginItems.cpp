@@ -123,7 +123,7 @@ int openUserFolder(bool create)
     if (fd < 0 && errno == ENOENT && create) {
         const QString parent = QFileInfo(userFolder()).absolutePath();
         if (!QFileInfo::exists(parent))
-            (void)QDir().mkpath(parent);
+            (void)QDir().mkpath(parent); // the mkdir below tells
         if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
             return -1;
         fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -163,7 +163,7 @@ bool registerEntry(int folder, const QByteArray& fileName, const QByteArray& con
     // A folder put in the file's place meanwhile makes the rename fail; a link is replaced, never followed.
     if (written && closed && renameat(folder, temporary.constData(), folder, fileName.constData()) == 0)
         return true;
-    (void)unlinkat(folder, temporary.constData(), 0);
+    (void)unlinkat(folder, temporary.constData(), 0); // the failure is the result
     return false;
 }
 

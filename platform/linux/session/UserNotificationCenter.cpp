@@ -78,6 +78,7 @@ void observeDefaultActions(QObject* context, std::function<void(uint id)> handle
         return;
     auto* receiver = new DefaultActionReceiver(context, std::move(handler));
     // The service may start later or be replaced: the bus routes the signal of whoever owns the name.
+    // Connecting fails only for a bus that is not connected, ruled out above.
     (void)bus.connect(service, path, service, QStringLiteral("ActionInvoked"), receiver,
                       SLOT(actionInvoked(uint, QString)));
 }

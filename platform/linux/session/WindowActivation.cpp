@@ -94,6 +94,7 @@ QString askCompositor()
         xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(request.activation);
         xdg_activation_token_v1_add_listener(token, &tokenListener, &request);
         xdg_activation_token_v1_commit(token);
+        // Unanswered by the deadline, the token stays empty: the window then shows without one.
         (void)dispatchUntil(display, request.answered, deadline);
         xdg_activation_token_v1_destroy(token);
     }

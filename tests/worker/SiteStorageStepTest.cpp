@@ -4,7 +4,10 @@
 #include "worker/WorkerAppDelegate.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -29,7 +32,7 @@ QStringList column(const QString& path, const QString& query)
 
 } // namespace
 
-class StorageTest : public QObject
+class SiteStorageStepTest : public QObject
 {
     Q_OBJECT
 
@@ -183,6 +186,57 @@ private Q_SLOTS:
         QCOMPARE(entries, QStringList{QStringLiteral("http_example.com_0.localstorage")});
     }
 
+    // What stayed is never told as removed: a Firefox store another connection holds (not counted
+    // either), and a Chromium local-storage file that cannot be removed.
+    void storesLeftAreNotToldAsRemoved()
+    {
+        Sandbox sandbox;
+        const QString store = sandbox.homePath(
+            QStringLiteral("Library/Application Support/Firefox/Profiles/one/webappsstore.sqlite"));
+        QVERIFY(database(store,
+                         {QStringLiteral("CREATE TABLE webappsstore2 (scope TEXT, key TEXT)"),
+                          QStringLiteral("INSERT INTO webappsstore2 VALUES ('moc.rehto.:http:80', 'k')")}));
+        Sqlite holder;
+        QVERIFY(holder.open(store));
+        QVERIFY(holder.executeNonQuery(QStringLiteral("BEGIN IMMEDIATE;")));
+        WorkerAppDelegate worker({});
+        const PassContext held = PassContext::forBrowser(Browser::Firefox, keepExample);
+        QCOMPARE(worker.removeNonFavLocalStorage(held), 0);
+        QVERIFY(holder.executeNonQuery(QStringLiteral("ROLLBACK;")));
+        QCOMPARE(held.removal.tally().failed, 1);
+        QVERIFY(held.removal.sites().sites().isEmpty());
+        QCOMPARE(column(store, QStringLiteral("SELECT scope FROM webappsstore2")).size(), 1);
+        const PassContext next = PassContext::forBrowser(Browser::Firefox, keepExample);
+        QCOMPARE(worker.removeNonFavLocalStorage(next), 1);
+        QCOMPARE(next.removal.sites().sites().size(), 1);
+        QCOMPARE(next.removal.sites().sites().first().storage, 1);
+
+        const QString base = QStringLiteral("Library/Application Support/Chromium/");
+        QVERIFY(sandbox.writeFile(base + QStringLiteral("Local State"),
+                                  R"({"profile":{"info_cache":{"Default":{"name":"x"}}}})"));
+        QVERIFY(sandbox.writeFile(
+            base + QStringLiteral("Default/Local Storage/http_other.com_0.localstorage"), "x"));
+        const QString stuck = base + QStringLiteral("Default/Local Storage/http_third.com_0.localstorage");
+        QVERIFY(sandbox.writeFile(stuck, "x"));
+        // Even root cannot unlink an immutable file.
+        const auto immutable = [&](bool on) {
+            return QProcess::execute(
+                       QStringLiteral("chattr"),
+                       {on ? QStringLiteral("+i") : QStringLiteral("-i"), sandbox.homePath(stuck)}) == 0;
+        };
+        if (!immutable(true))
+            QSKIP("this file system has no immutable files");
+        const auto mutableAgain = qScopeGuard([&] { immutable(false); });
+        const PassContext chromium = PassContext::forBrowser(Browser::Chromium, keepExample);
+        // The count is of what was selected; the site of the file that stayed is not told.
+        QCOMPARE(worker.removeNonFavLocalStorage(chromium), 2);
+        QCOMPARE(chromium.removal.tally().failed, 1);
+        const QList<SiteCounts> sites = chromium.removal.sites().sites();
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.first().site, QStringLiteral("other.com"));
+        QVERIFY(QFileInfo::exists(sandbox.homePath(stuck)));
+    }
+
     void chromeFinishesFoldersNoIndexNames()
     {
         // Folders go before their index rows; folders an interrupted pass left without a row are
@@ -216,5 +270,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(StorageTest)
-#include "StorageTest.moc"
+QTEST_GUILESS_MAIN(SiteStorageStepTest)
+#include "SiteStorageStepTest.moc"

@@ -38,7 +38,7 @@ bool writeLocalState(const Sandbox& sandbox, const QStringList& profiles)
 
 } // namespace
 
-class CookiesTest : public QObject
+class CookieStepTest : public QObject
 {
     Q_OBJECT
 
@@ -184,6 +184,18 @@ private Q_SLOTS:
         QCOMPARE(CookieStores::contents(path, QStringLiteral("cookies"), QStringLiteral("host_key")), before);
         QCOMPARE(context.removal.tally().failed, 1);
         QCOMPARE(context.removal.tally().refused, 0);
+        // Counted in the totals, but no site lost a cookie.
+        QVERIFY(context.removal.sites().sites().isEmpty());
+
+        // Once free, the same pass removes the cookie and tells its site.
+        const PassContext next =
+            PassContext::forBrowser(Browser::GoogleChrome, keeping({QStringLiteral("a.test")}));
+        QCOMPARE(WorkerAppDelegate({}).removeCookies(next), (QList<qint64>{1, 0}));
+        QCOMPARE(next.removal.tally().failed, 0);
+        const QList<SiteCounts> sites = next.removal.sites().sites();
+        QCOMPARE(sites.size(), 1);
+        QCOMPARE(sites.first().site, QStringLiteral("b.test"));
+        QCOMPARE(sites.first().cookies, 1);
     }
 
     void unknownFavouritesRemoveOnlyTrackingCookies()
@@ -359,5 +371,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(CookiesTest)
-#include "CookiesTest.moc"
+QTEST_GUILESS_MAIN(CookieStepTest)
+#include "CookieStepTest.moc"

@@ -34,8 +34,9 @@ const QList<Cookie> jar{{QStringLiteral(".example.com"), QStringLiteral("session
 // Firefox and the browsers built from it keep Firefox's layout.
 bool isFirefox(const QString& browser)
 {
-    return browser == QLatin1String("Firefox") || browser == QLatin1String("LibreWolf") ||
-           browser == QLatin1String("Waterfox");
+    return Browsers::fromName(browser) == Browser::Firefox ||
+           Browsers::fromName(browser) == Browser::LibreWolf ||
+           Browsers::fromName(browser) == Browser::Waterfox;
 }
 
 bool writeLocalState(const Sandbox& sandbox, const QString& folder, const QStringList& profiles)
@@ -129,11 +130,11 @@ bool writeFirefoxProfile(const Sandbox& sandbox, const QString& profile, const Q
 // The install of a distribution's or the browser's own package.
 Install packageInstall(const QString& browser)
 {
-    if (browser == QLatin1String("Firefox"))
+    if (Browsers::fromName(browser) == Browser::Firefox)
         return {QStringLiteral(".mozilla/firefox"), QStringLiteral(".cache/mozilla/firefox")};
-    if (browser == QLatin1String("LibreWolf"))
+    if (Browsers::fromName(browser) == Browser::LibreWolf)
         return {QStringLiteral(".librewolf"), QStringLiteral(".cache/librewolf")};
-    if (browser == QLatin1String("Brave"))
+    if (Browsers::fromName(browser) == Browser::Brave)
         return {QStringLiteral(".config/BraveSoftware/Brave-Browser"),
                 QStringLiteral(".cache/BraveSoftware/Brave-Browser")};
     return {QStringLiteral(".config/chromium"), QStringLiteral(".cache/chromium")};
@@ -186,7 +187,7 @@ bool writeInstall(const Sandbox& sandbox, const QString& browser, const Install&
         }
         return written;
     }
-    if (browser == QLatin1String("Opera"))
+    if (Browsers::fromName(browser) == Browser::Opera)
         return writeChromeProfile(sandbox, install.folder, install.cache, true);
     const QStringList profiles{QStringLiteral("Default"), QStringLiteral("Profile 1")};
     bool written = writeLocalState(sandbox, install.folder, profiles);
@@ -243,7 +244,7 @@ PassResult runPass(const Sandbox& sandbox, const QString& browser)
 
 Q_DECLARE_METATYPE(Install)
 
-class LocationsTest : public QObject
+class BrowserLocationsTest : public QObject
 {
     Q_OBJECT
 
@@ -366,8 +367,9 @@ private Q_SLOTS:
             // Only the site of the browser's own saved login keeps its (non-tracking) cookies.
             const bool mozilla = isFirefox(browser);
             const QString profile = mozilla ? install.folder + "/" + firefoxProfiles.first()
-                                    : browser == QLatin1String("Opera") ? install.folder
-                                                                        : install.folder + "/Default";
+                                    : Browsers::fromName(browser) == Browser::Opera
+                                        ? install.folder
+                                        : install.folder + "/Default";
             const QString cookies = profile + (mozilla ? "/cookies.sqlite" : "/Cookies");
             QCOMPARE(cookiesLeft(sandbox, cookies, mozilla),
                      QStringList{QStringLiteral(".example.com|session")});
@@ -793,5 +795,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(LocationsTest)
-#include "LocationsTest.moc"
+QTEST_GUILESS_MAIN(BrowserLocationsTest)
+#include "BrowserLocationsTest.moc"
