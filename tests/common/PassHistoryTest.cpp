@@ -165,7 +165,12 @@ private Q_SLOTS:
         QVERIFY(PassHistory::append(record(QStringLiteral("Firefox"), 7), path));
         const auto after = PassHistory::read(path);
         QVERIFY(after);
-        QCOMPARE(after->size(), before->size() + 1);
+        // A writer that got past the bound before the kill leaves the append to trim the oldest.
+        if (before->size() < PassHistory::maxRecords)
+            QCOMPARE(after->size(), before->size() + 1);
+        else
+            QVERIFY(after->size() <= PassHistory::maxRecords);
+        QCOMPARE(serials(*after, QStringLiteral("Chromium")).last(), found.last());
         QCOMPARE(serials(*after, QStringLiteral("Firefox")), QList<int>{7});
     }
 
